@@ -101,6 +101,7 @@ bool PreferenceStore::open(const std::string& dir) {
     closeFile();
     cache_.clear();
     logLine("prefs: cannot open ", path_, " (", reason, "); values are kept in memory for this run");
+    warnedMemoryOnly_ = true;  // that line already says so
     return false;
   }
   return true;

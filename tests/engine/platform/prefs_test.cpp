@@ -284,9 +284,10 @@ TEST(PreferenceStore, FolderThatCannotHoldAFileKeepsValuesInMemory) {
   Log::clear();
   PreferenceStore store;
   EXPECT_FALSE(store.open((dir.path() / "not-a-folder").string()));
-  EXPECT_EQ(countLinesContaining("prefs: cannot open "), 1);
   EXPECT_FALSE(store.setInt("Tank1", 2));
   EXPECT_EQ(store.getInt("Tank1"), 2);
+  ASSERT_EQ(Log::lines().size(), 1u);
+  EXPECT_EQ(Log::lines()[0].rfind("prefs: cannot open ", 0), 0u) << Log::lines()[0];
 }
 
 TEST(PreferenceStore, EveryWriteRecordsAnEvent) {
