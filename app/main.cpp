@@ -1,1 +1,172 @@
-int main() { return 0; }
+// ironhold: the game. In a window by default; `--headless` runs the same game offscreen
+// on a virtual clock, `--scenario FILE` drives such a run from a script.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "app/modules.h"
+#include "app/scenario.h"
+#include "engine/core/events.h"
+#include "engine/core/log.h"
+#include "engine/core/settings.h"
+#include "engine/core/world.h"
+#include "engine/platform/open_page.h"
+#include "engine/platform/prefs.h"
+
+namespace {
+
+struct Options {
+  bool headless = false;
+  std::string scenario;
+  std::string events;
+  std::string dataDir;
+  std::string contentDir = IRONHOLD_SOURCE_CONTENT;
+  std::string scene;
+  uint64_t seed = 1;
+  float frameTime = 1.f / 60;
+  long frames = -1;  // headless: how many frames to run (-1: until the game quits)
+};
+
+void usage() {
+  std::puts(
+      "ironhold [options]\n"
+      "  --headless            run offscreen on a virtual clock (no window, no sleeping)\n"
+      "  --scenario FILE       run a scenario script headless; exit 0 when it passes\n"
+      "  --events FILE         write the event log (JSON lines)\n"
+      "  --seed N              random seed (default 1)\n"
+      "  --frame-time S        virtual frame time in seconds (default 1/60)\n"
+      "  --frames N            headless: stop after N frames\n"
+      "  --scene NAME          start in this scene instead of the first of the build order\n"
+      "  --data-dir DIR        where progress and user settings live\n"
+      "  --content DIR         where the content files are\n"
+      "  --set KEY=VALUE       override a setting");
+}
+
+bool parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&](const char* what) -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "ironhold: %s needs %s\n", a.c_str(), what);
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--headless") o.headless = true;
+    else if (a == "--scenario") { o.scenario = next("a file"); o.headless = true; }
+    else if (a == "--events") o.events = next("a file");
+    else if (a == "--seed") o.seed = std::strtoull(next("a number"), nullptr, 10);
+    else if (a == "--frame-time") o.frameTime = std::strtof(next("seconds"), nullptr);
+    else if (a == "--frames") o.frames = std::strtol(next("a number"), nullptr, 10);
+    else if (a == "--scene") o.scene = next("a scene name");
+    else if (a == "--data-dir") o.dataDir = next("a folder");
+    else if (a == "--content") o.contentDir = next("a folder");
+    else if (a == "--set") engine::Settings::global().setFromArgument(next("KEY=VALUE"));
+    else if (a == "--help" || a == "-h") { usage(); std::exit(0); }
+    else {
+      std::fprintf(stderr, "ironhold: unknown option '%s' (see --help)\n", a.c_str());
+      return false;
+    }
+  }
+  if (!(o.frameTime > 0 && o.frameTime <= 1)) {
+    std::fprintf(stderr, "ironhold: --frame-time must be in (0, 1] seconds\n");
+    return false;
+  }
+  return true;
+}
+
+std::string defaultDataDir() {
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/ironhold";
+  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/ironhold";
+  return "ironhold-data";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  if (!parse(argc, argv, opt)) return 2;
+  if (opt.dataDir.empty()) opt.dataDir = defaultDataDir();
+  std::error_code ec;
+  std::filesystem::create_directories(opt.dataDir, ec);
+
+  auto& settings = engine::Settings::global();
+  // Defaults, then the player's file, then the command line (already in `settings`).
+  engine::Settings commandLine = settings;
+  settings = engine::Settings();
+  settings.loadFile(opt.contentDir + "/settings.ini", true);
+  settings.loadFile(opt.dataDir + "/settings.ini", false);
+  settings.merge(commandLine);
+
+  if (!opt.events.empty() && !engine::EventLog::global().open(opt.events)) {
+    std::fprintf(stderr, "ironhold: cannot write the event log %s\n", opt.events.c_str());
+    return 2;
+  }
+  engine::Log::setListener([](std::string_view line) {
+    engine::EventLog::global().record("log", "\"line\":" + engine::EventLog::quote(line));
+  });
+  engine::PageOpener::setHeadless(opt.headless);
+  engine::Prefs::open(opt.dataDir);
+
+  app::registerAllTypes();
+  engine::World world(engine::WorldConfig{opt.contentDir, opt.seed});
+  app::ModuleOptions mo;
+  mo.headless = opt.headless;
+  mo.width = settings.getInt("window.width", 1280);
+  mo.height = settings.getInt("window.height", 720);
+  app::Modules modules(world, mo);
+
+  int status = 0;
+  if (!opt.scenario.empty()) {
+    if (!opt.scene.empty()) world.loadSceneNow(opt.scene);
+    app::ScenarioRunner runner(world, opt.frameTime, modules.scenarioHooks());
+    std::string error;
+    if (runner.runFile(opt.scenario, error)) {
+      std::printf("%s\n", runner.summary().c_str());
+    } else {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      status = 1;
+    }
+  } else {
+    std::string first = !opt.scene.empty() ? opt.scene : world.buildOrder().empty() ? "" : world.buildOrder()[0];
+    if (first.empty() || !world.loadSceneNow(first)) {
+      std::fprintf(stderr, "ironhold: no scene to start (%s)\n",
+                   first.empty() ? "content/build_order.txt is empty" : world.lastLoadError().c_str());
+      status = 1;
+    } else if (opt.headless || !modules.hasWindow()) {
+      if (!opt.headless)
+        std::printf("ironhold: no window in this build or on this display; running headless on '%s'\n",
+                    first.c_str());
+      long frames = opt.frames >= 0 ? opt.frames : (opt.headless ? -1 : 600);
+      for (long f = 0; (frames < 0 || f < frames) && !world.quitRequested(); ++f) world.frame(opt.frameTime);
+      std::printf("ironhold: ran %llu frames, %.2f s of game time, scene '%s'\n",
+                  static_cast<unsigned long long>(world.time().frameCount()), world.time().time(),
+                  world.activeSceneName().c_str());
+    } else {
+      using clock = std::chrono::steady_clock;
+      auto last = clock::now();
+      while (!world.quitRequested()) {
+        if (!modules.pumpEvents()) break;
+        auto now = clock::now();
+        float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        if (modules.paused()) {
+          // In the background: no frame runs and no game time passes.
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          last = clock::now();
+          continue;
+        }
+        world.frame(dt);
+        modules.present();
+      }
+    }
+  }
+  if (!world.quitRequested()) world.quit();
+  engine::Log::setListener(nullptr);
+  engine::EventLog::global().close();
+  engine::Prefs::close();
+  return status;
+}

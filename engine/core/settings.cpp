@@ -63,6 +63,10 @@ void Settings::set(const std::string& key, const std::string& value, std::string
   values_[key] = {value, std::move(origin)};
 }
 
+void Settings::merge(const Settings& other) {
+  for (auto& [k, e] : other.values_) values_[k] = e;
+}
+
 bool Settings::has(std::string_view key) const { return values_.find(key) != values_.end(); }
 
 std::string Settings::getString(std::string_view key, const std::string& fallback) const {

@@ -20,6 +20,8 @@ class Settings {
   // "key=value" from the command line.
   bool setFromArgument(std::string_view keyEqualsValue);
   void set(const std::string& key, const std::string& value, std::string origin = "code");
+  // Copies every value of `other` over this one's.
+  void merge(const Settings& other);
 
   bool has(std::string_view key) const;
   std::string getString(std::string_view key, const std::string& fallback = "") const;
