@@ -1,0 +1,96 @@
+#include "engine/render/draw2d.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+TextureId Draw2D::createTexture(int width, int height, const uint8_t* rgba, bool smooth) {
+  if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
+    logLine("Draw2D: cannot make a texture of ", width, "x", height);
+    return {};
+  }
+  Texture t;
+  t.width = width;
+  t.height = height;
+  t.smooth = smooth;
+  t.live = true;
+  t.pixels.resize(size_t(width) * size_t(height) * 4, 255);
+  if (rgba) std::memcpy(t.pixels.data(), rgba, t.pixels.size());
+  textures_.push_back(std::move(t));
+  return TextureId{uint32_t(textures_.size() - 1)};
+}
+
+void Draw2D::updateTexture(TextureId id, const uint8_t* rgba) {
+  if (!id || id.value >= textures_.size() || !textures_[id.value].live || !rgba) return;
+  Texture& t = textures_[id.value];
+  std::memcpy(t.pixels.data(), rgba, t.pixels.size());
+  t.dirty = true;
+}
+
+void Draw2D::destroyTexture(TextureId id) {
+  if (!id || id.value >= textures_.size()) return;
+  Texture& t = textures_[id.value];
+  t.live = false;
+  t.pixels = {};
+  t.dirty = true;  // the renderer deletes the GPU copy on its next frame
+}
+
+size_t Draw2D::textureCount() const {
+  return size_t(std::count_if(textures_.begin() + 1, textures_.end(), [](const Texture& t) { return t.live; }));
+}
+
+void Draw2D::quad(Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, Color color, TextureId texture) {
+  const Vertex2D v[6] = {
+      {min, uvMin, color},
+      {{max.x, min.y}, {uvMax.x, uvMin.y}, color},
+      {max, uvMax, color},
+      {min, uvMin, color},
+      {max, uvMax, color},
+      {{min.x, max.y}, {uvMin.x, uvMax.y}, color},
+  };
+  append(v, 6, texture);
+}
+
+void Draw2D::triangles(const Vertex2D* vertices, size_t count, TextureId texture) {
+  append(vertices, count - count % 3, texture);
+}
+
+void Draw2D::append(const Vertex2D* v, size_t count, TextureId texture) {
+  if (count == 0) return;
+  uint32_t tex = texture.value;
+  if (tex >= textures_.size() || !textures_[tex].live) tex = 0;
+  int clip = clipStack_.empty() ? -1 : clipStack_.back();
+  // Runs with the same texture and clip share one draw call.
+  if (!commands_.empty() && commands_.back().texture == tex && commands_.back().clip == clip)
+    commands_.back().count += uint32_t(count);
+  else
+    commands_.push_back({tex, clip, uint32_t(vertices_.size()), uint32_t(count)});
+  vertices_.insert(vertices_.end(), v, v + count);
+}
+
+void Draw2D::pushClip(Vec2 min, Vec2 max) {
+  Rect r{glm::min(min, max), glm::max(min, max)};
+  if (!clipStack_.empty()) {
+    const Rect& outer = clips_[size_t(clipStack_.back())];
+    r.min = glm::max(r.min, outer.min);
+    r.max = glm::max(glm::min(r.max, outer.max), r.min);
+  }
+  clips_.push_back(r);
+  clipStack_.push_back(int(clips_.size() - 1));
+}
+
+void Draw2D::popClip() {
+  if (!clipStack_.empty()) clipStack_.pop_back();
+}
+
+void Draw2D::clear() {
+  vertices_.clear();
+  commands_.clear();
+  clips_.clear();
+  clipStack_.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,957 @@
+#include "engine/render/renderer.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "engine/render/components.h"
+#include "engine/render/mesh.h"
+#include "engine/render/particles.h"
+
+namespace engine {
+namespace {
+
+// ---- shaders ----
+
+const char* kLitVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iEmissive;
+layout(location = 9) in vec2 iSpec;
+uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec4 vEmissive;
+out vec2 vSpec;
+out vec4 vShadow;
+void main() {
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  vec4 w = m * vec4(aPos, 1.0);
+  // Inverse-transpose of a rotation-scale matrix: rotate the normal divided by scale².
+  vec3 s2 = vec3(dot(iM0.xyz, iM0.xyz), dot(iM1.xyz, iM1.xyz), dot(iM2.xyz, iM2.xyz));
+  vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
+  vWorld = w.xyz;
+  vColor = iColor;
+  vEmissive = iEmissive;
+  vSpec = iSpec;
+  vShadow = uShadowMatrix * w;
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* kLitFs = R"(#version 300 es
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec4 vEmissive;
+in vec2 vSpec;
+in vec4 vShadow;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+uniform int uShadowOn;
+uniform float uShadowStrength;
+uniform float uShadowTexel;
+uniform sampler2DShadow uShadowMap;
+uniform vec3 uFogColor;
+uniform vec3 uFog;  // start, end, on
+out vec4 fragColor;
+float sunVisible() {
+  vec3 p = vShadow.xyz / vShadow.w;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float t = uShadowTexel;
+  float s = texture(uShadowMap, vec3(p.xy + vec2(-t, -t), p.z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(t, -t), p.z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(-t, t), p.z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(t, t), p.z));
+  return s * 0.25;
+}
+void main() {
+  vec3 rgb;
+  if (vEmissive.a > 0.5) {
+    rgb = vColor.rgb;
+  } else {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 l = -uLightDir;
+    float ndl = max(dot(n, l), 0.0);
+    float sun = 1.0;
+    if (uShadowOn == 1 && ndl > 0.0) sun = 1.0 - uShadowStrength * (1.0 - sunVisible());
+    vec3 v = normalize(uCameraPos - vWorld);
+    vec3 h = normalize(l + v);
+    float spec = ndl > 0.0 ? vSpec.x * pow(max(dot(n, h), 0.0), vSpec.y) : 0.0;
+    rgb = vColor.rgb * (uAmbient + uLightColor * ndl * sun) + uLightColor * spec * sun + vEmissive.rgb;
+  }
+  if (uFog.z > 0.5) {
+    float f = clamp((distance(vWorld, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+    rgb = mix(rgb, uFogColor, f);
+  }
+  fragColor = vec4(rgb, vColor.a);
+}
+)";
+
+const char* kShadowVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * (mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0)); }
+)";
+
+const char* kShadowFs = R"(#version 300 es
+precision mediump float;
+void main() {}
+)";
+
+const char* kParticleVs = R"(#version 300 es
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iPosSize;
+layout(location = 2) in vec4 iColor;
+uniform mat4 uViewProj;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+  vec3 p = iPosSize.xyz + (uRight * aCorner.x + uUp * aCorner.y) * (iPosSize.w * 0.5);
+  vCorner = aCorner;
+  vColor = iColor;
+  gl_Position = uViewProj * vec4(p, 1.0);
+}
+)";
+
+const char* kParticleFs = R"(#version 300 es
+precision mediump float;
+in vec2 vCorner;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  float r = dot(vCorner, vCorner);
+  if (r >= 1.0) discard;
+  float a = 1.0 - r;
+  fragColor = vec4(vColor.rgb, vColor.a * a * a);
+}
+)";
+
+const char* kOverlayVs = R"(#version 300 es
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vec2 n = aPos / uScreen * 2.0 - 1.0;
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(n.x, -n.y, 0.0, 1.0);
+}
+)";
+
+const char* kOverlayFs = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() { fragColor = texture(uTexture, vUv) * vColor; }
+)";
+
+GLuint compile(GLenum type, const char* source, const char* what) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    logLine("Renderer: shader '", what, "' does not compile: ", log);
+  }
+  return s;
+}
+
+GLuint link(const char* vs, const char* fs, const char* what) {
+  GLuint p = glCreateProgram();
+  GLuint v = compile(GL_VERTEX_SHADER, vs, what), f = compile(GL_FRAGMENT_SHADER, fs, what);
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    logLine("Renderer: shader program '", what, "' does not link: ", log);
+  }
+  return p;
+}
+
+// What one mesh renderer's submesh hands the GPU: 112 bytes.
+struct Instance {
+  Mat4 model;
+  Vec4 color;
+  Vec4 emissive;  // rgb added light, a = 1 for unlit
+  Vec2 spec;      // strength, shininess
+  Vec2 pad;
+};
+static_assert(sizeof(Instance) == 112);
+
+struct ParticleInstance {
+  Vec4 posSize;
+  Vec4 color;
+};
+
+// Items sort by (transparent, mesh, submesh, category): runs of one mesh and submesh
+// become one instanced draw. Categories order the run so the camera's part (visible)
+// and the shadow's part (casters) are each contiguous.
+enum Category : uint64_t { kVisibleOnly = 0, kVisibleCaster = 1, kCasterOnly = 2 };
+struct Item {
+  uint64_t key;
+  Instance instance;
+};
+uint64_t makeKey(bool transparent, int mesh, size_t submesh, Category c) {
+  return (uint64_t(transparent) << 63) | (uint64_t(mesh & 0xffffff) << 32) | (uint64_t(submesh & 0xffff) << 8) |
+         uint64_t(c);
+}
+
+struct Plane {
+  Vec3 n;
+  float d;
+};
+void frustumPlanes(const Mat4& m, Plane out[6]) {
+  auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+  Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+  Vec4 p[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+  for (int i = 0; i < 6; ++i) {
+    float len = glm::length(Vec3(p[i]));
+    out[i] = {Vec3(p[i]) / len, p[i].w / len};
+  }
+}
+bool sphereInFrustum(const Plane planes[6], Vec3 c, float r) {
+  for (int i = 0; i < 6; ++i)
+    if (glm::dot(planes[i].n, c) + planes[i].d < -r) return false;
+  return true;
+}
+
+void setInstanceAttributes(size_t firstInstance) {
+  const char* base = reinterpret_cast<const char*>(firstInstance * sizeof(Instance));
+  const GLsizei stride = sizeof(Instance);
+  for (int i = 0; i < 4; ++i)
+    glVertexAttribPointer(GLuint(3 + i), 4, GL_FLOAT, GL_FALSE, stride, base + 16 * i);
+  glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, base + offsetof(Instance, color));
+  glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, base + offsetof(Instance, emissive));
+  glVertexAttribPointer(9, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(Instance, spec));
+}
+
+}  // namespace
+
+// ---- GPU state ----
+
+struct Renderer::Gpu {
+  struct MeshGpu {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    uint32_t version = 0;
+  };
+  struct Lit {
+    GLuint program = 0;
+    GLint viewProj, shadowMatrix, lightDir, lightColor, ambient, cameraPos, shadowOn, shadowStrength,
+        shadowTexel, shadowMap, fogColor, fog;
+  } lit;
+  struct {
+    GLuint program = 0;
+    GLint lightViewProj;
+  } shadow;
+  struct {
+    GLuint program = 0;
+    GLint viewProj, right, up;
+  } particle;
+  struct {
+    GLuint program = 0;
+    GLint screen, texture;
+  } overlay;
+
+  GLuint fbo = 0, colorRb = 0, depthRb = 0;
+  int fbWidth = 0, fbHeight = 0;
+  GLuint shadowFbo = 0, shadowTex = 0;
+  int shadowSize = 0;
+  GLuint instanceVbo = 0;
+  size_t instanceCapacity = 0;  // instances
+  std::vector<MeshGpu> meshes;
+  GLuint particleVao = 0, particleQuad = 0, particleVbo = 0;
+  size_t particleCapacity = 0;
+  GLuint overlayVao = 0, overlayVbo = 0;
+  size_t overlayCapacity = 0;  // vertices
+  GLuint white = 0;
+
+  // Scratch kept across frames so a steady frame does not allocate.
+  std::vector<Item> items;
+  std::vector<Instance> instances;
+  std::vector<ParticleInstance> particlesBlend, particlesAdd;
+};
+
+// ---- creation ----
+
+Renderer::Renderer(World& world, const RenderConfig& config) : world_(world), config_(config) {}
+
+std::unique_ptr<Renderer> Renderer::create(World& world, const RenderConfig& config, std::string& error) {
+  std::unique_ptr<Renderer> r(new Renderer(world, config));
+  if (!config.offscreen) {
+    WindowConfig wc;
+    wc.title = config.title;
+    wc.width = config.width;
+    wc.height = config.height;
+    wc.vsync = config.vsync;
+    std::string why;
+    if (auto w = Window::open(wc, why)) {
+      r->window_ = w.get();
+      r->surface_ = std::move(w);
+    } else {
+      logLine("No window: ", why, ". Rendering offscreen instead; run with --headless and a scenario that "
+              "takes screenshots to see frames.");
+    }
+  }
+  if (!r->surface_) {
+    auto s = OffscreenSurface::create(config.width, config.height, error);
+    if (!s) return nullptr;
+    r->surface_ = std::move(s);
+  }
+  r->draw2d_.screen_ = Vec2(float(r->surface_->width()), float(r->surface_->height()));
+  r->ensureResources();
+  return r;
+}
+
+namespace {
+
+class RenderSystem final : public System {
+ public:
+  explicit RenderSystem(Renderer& r) : renderer_(r) {}
+  void frameStart(World&) override { renderer_.beginFrame(); }
+  void animate(World& world, float) override { renderer_.simulateParticles(world.time().deltaTime()); }
+  void render(World&) override {
+    if (renderer_.config().renderEveryFrame) renderer_.drawFrame();
+  }
+
+ private:
+  Renderer& renderer_;
+};
+
+}  // namespace
+
+void Renderer::attach() {
+  if (system_) return;
+  system_ = std::make_unique<RenderSystem>(*this);
+  world_.addSystem(system_.get());
+  world_.setService<Renderer>(this);
+  world_.setService<Draw2D>(&draw2d_);
+  world_.setService<AppLifecycle>(&lifecycle());
+  world_.setService<GraphicsSurface>(surface_.get());
+  if (window_) world_.setService<Window>(window_);
+}
+
+Renderer::~Renderer() {
+  if (system_) {
+    world_.removeSystem(system_.get());
+    if (world_.service<Renderer>() == this) {
+      world_.setService<Renderer>(nullptr);
+      world_.setService<Draw2D>(nullptr);
+      world_.setService<AppLifecycle>(nullptr);
+      world_.setService<GraphicsSurface>(nullptr);
+      world_.setService<Window>(nullptr);
+    }
+  }
+  // The context goes with the surface, and every GL object with it.
+  gpu_.reset();
+  surface_.reset();
+}
+
+AppLifecycle& Renderer::lifecycle() { return window_ ? window_->lifecycle() : offscreenLifecycle_; }
+
+void Renderer::ensureResources() {
+  surface_->makeCurrent();
+  if (gpu_ && builtGeneration_ == surface_->contextGeneration()) return;
+  // A new context: whatever GL names we held belong to the dead one.
+  gpu_ = std::make_unique<Gpu>();
+  for (auto& t : draw2d_.textures_) {
+    t.gl = 0;
+    t.dirty = true;
+  }
+  builtGeneration_ = surface_->contextGeneration();
+  ++buildCount_;
+  Gpu& g = *gpu_;
+
+  g.lit.program = link(kLitVs, kLitFs, "lit");
+  GLuint p = g.lit.program;
+  g.lit.viewProj = glGetUniformLocation(p, "uViewProj");
+  g.lit.shadowMatrix = glGetUniformLocation(p, "uShadowMatrix");
+  g.lit.lightDir = glGetUniformLocation(p, "uLightDir");
+  g.lit.lightColor = glGetUniformLocation(p, "uLightColor");
+  g.lit.ambient = glGetUniformLocation(p, "uAmbient");
+  g.lit.cameraPos = glGetUniformLocation(p, "uCameraPos");
+  g.lit.shadowOn = glGetUniformLocation(p, "uShadowOn");
+  g.lit.shadowStrength = glGetUniformLocation(p, "uShadowStrength");
+  g.lit.shadowTexel = glGetUniformLocation(p, "uShadowTexel");
+  g.lit.shadowMap = glGetUniformLocation(p, "uShadowMap");
+  g.lit.fogColor = glGetUniformLocation(p, "uFogColor");
+  g.lit.fog = glGetUniformLocation(p, "uFog");
+  g.shadow.program = link(kShadowVs, kShadowFs, "shadow");
+  g.shadow.lightViewProj = glGetUniformLocation(g.shadow.program, "uLightViewProj");
+  g.particle.program = link(kParticleVs, kParticleFs, "particle");
+  g.particle.viewProj = glGetUniformLocation(g.particle.program, "uViewProj");
+  g.particle.right = glGetUniformLocation(g.particle.program, "uRight");
+  g.particle.up = glGetUniformLocation(g.particle.program, "uUp");
+  g.overlay.program = link(kOverlayVs, kOverlayFs, "overlay");
+  g.overlay.screen = glGetUniformLocation(g.overlay.program, "uScreen");
+  g.overlay.texture = glGetUniformLocation(g.overlay.program, "uTexture");
+
+  glGenBuffers(1, &g.instanceVbo);
+
+  // Particles: one unit quad, instanced.
+  glGenVertexArrays(1, &g.particleVao);
+  glBindVertexArray(g.particleVao);
+  glGenBuffers(1, &g.particleQuad);
+  glBindBuffer(GL_ARRAY_BUFFER, g.particleQuad);
+  const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glGenBuffers(1, &g.particleVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g.particleVbo);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), nullptr);
+  glVertexAttribDivisor(1, 1);
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance),
+                        reinterpret_cast<const void*>(offsetof(ParticleInstance, color)));
+  glVertexAttribDivisor(2, 1);
+
+  // Overlay vertices.
+  glGenVertexArrays(1, &g.overlayVao);
+  glBindVertexArray(g.overlayVao);
+  glGenBuffers(1, &g.overlayVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g.overlayVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), reinterpret_cast<const void*>(offsetof(Vertex2D, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), reinterpret_cast<const void*>(offsetof(Vertex2D, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), reinterpret_cast<const void*>(offsetof(Vertex2D, color)));
+  glBindVertexArray(0);
+
+  glGenTextures(1, &g.white);
+  glBindTexture(GL_TEXTURE_2D, g.white);
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  g.items.reserve(1024);
+  g.instances.reserve(1024);
+  g.particlesBlend.reserve(2048);
+  g.particlesAdd.reserve(2048);
+}
+
+namespace {
+
+void ensureFramebuffer(Renderer::Gpu& g, int w, int h) {
+  if (g.fbo && g.fbWidth == w && g.fbHeight == h) return;
+  if (g.fbo) {
+    glDeleteFramebuffers(1, &g.fbo);
+    glDeleteRenderbuffers(1, &g.colorRb);
+    glDeleteRenderbuffers(1, &g.depthRb);
+  }
+  glGenFramebuffers(1, &g.fbo);
+  glGenRenderbuffers(1, &g.colorRb);
+  glGenRenderbuffers(1, &g.depthRb);
+  glBindRenderbuffer(GL_RENDERBUFFER, g.colorRb);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, g.depthRb);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g.colorRb);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, g.depthRb);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    logLine("Renderer: the ", w, "x", h, " frame buffer is incomplete");
+  g.fbWidth = w;
+  g.fbHeight = h;
+}
+
+void ensureShadowMap(Renderer::Gpu& g, int size) {
+  if (g.shadowFbo && g.shadowSize == size) return;
+  if (g.shadowFbo) {
+    glDeleteFramebuffers(1, &g.shadowFbo);
+    glDeleteTextures(1, &g.shadowTex);
+  }
+  glGenTextures(1, &g.shadowTex);
+  glBindTexture(GL_TEXTURE_2D, g.shadowTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &g.shadowFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, g.shadowTex, 0);
+  GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    logLine("Renderer: the shadow map frame buffer is incomplete");
+  g.shadowSize = size;
+}
+
+Renderer::Gpu::MeshGpu& meshGpu(Renderer::Gpu& g, int index) {
+  if (g.meshes.size() <= size_t(index)) g.meshes.resize(size_t(index) + 1);
+  auto& m = g.meshes[size_t(index)];
+  const MeshLibrary& lib = MeshLibrary::global();
+  if (m.vao && m.version == lib.version(index)) return m;
+  const MeshData& d = lib.mesh(index);
+  if (!m.vao) {
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vbo);
+    glGenBuffers(1, &m.ibo);
+  }
+  // Interleaved position, normal, uv.
+  std::vector<float> v;
+  v.reserve(d.positions.size() * 8);
+  for (size_t i = 0; i < d.positions.size(); ++i) {
+    Vec3 n = i < d.normals.size() ? d.normals[i] : Vec3(0, 1, 0);
+    Vec2 uv = i < d.uvs.size() ? d.uvs[i] : Vec2(0);
+    v.insert(v.end(), {d.positions[i].x, d.positions[i].y, d.positions[i].z, n.x, n.y, n.z, uv.x, uv.y});
+  }
+  glBindVertexArray(m.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(12));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(24));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(d.indices.size() * 4), d.indices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+  for (GLuint a = 3; a <= 9; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+  setInstanceAttributes(0);
+  glBindVertexArray(0);
+  m.version = lib.version(index);
+  return m;
+}
+
+}  // namespace
+
+void Renderer::resizeOffscreen(int width, int height) {
+  if (auto* s = dynamic_cast<OffscreenSurface*>(surface_.get())) s->resize(width, height);
+}
+
+void Renderer::forceContextLoss() {
+  if (surface_->recreateContext()) lifecycle().announce(AppEvent::ContextLost);
+}
+
+void Renderer::beginFrame() { draw2d_.clear(); }
+
+void Renderer::simulateParticles(float dt) {
+  for (ParticleSystem* p : ParticleSystem::all())
+    if (&p->world() == &world_) p->simulate(dt);
+}
+
+bool Renderer::framePending() const {
+  return drawnSerial_ == 0 || drawnFrame_ != world_.time().frameCount();
+}
+
+// ---- the frame ----
+
+void Renderer::drawFrame() {
+  auto t0 = std::chrono::steady_clock::now();
+  ensureResources();
+  Gpu& g = *gpu_;
+  const int w = surface_->width(), h = surface_->height();
+  draw2d_.screen_ = Vec2(float(w), float(h));
+  stats_ = {};
+  ensureFramebuffer(g, w, h);
+  drawScene();
+  drawOverlay();
+  if (window_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+  }
+  surface_->present();
+  drawnFrame_ = world_.time().frameCount();
+  ++drawnSerial_;
+  stats_.cpuMilliseconds = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void Renderer::drawScene() {
+  Gpu& g = *gpu_;
+  const int w = surface_->width(), h = surface_->height();
+  Camera* cam = Camera::current(world_);
+  glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+  glViewport(0, 0, w, h);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  Color bg = cam ? cam->background : Color{0, 0, 0, 1};
+  glClearColor(bg.r, bg.g, bg.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!cam) return;
+
+  const float aspect = float(w) / float(h);
+  const Mat4 view = cam->viewMatrix();
+  const Mat4 viewProj = cam->projectionMatrix(aspect) * view;
+  const Vec3 camPos = cam->transform().position();
+  const Quat camRot = cam->transform().rotation();
+  Plane planes[6];
+  frustumPlanes(viewProj, planes);
+
+  // ---- the sun and its shadow volume ----
+  Light* light = Light::current(world_);
+  Vec3 lightDir = light ? glm::normalize(light->transform().forward()) : glm::normalize(Vec3(0.35f, -1, 0.5f));
+  Color lc = light ? light->color : Color{1, 0.97f, 0.92f, 1};
+  float li = light ? light->intensity : 0.85f;
+  Color amb = light ? light->ambient : Color{0.45f, 0.47f, 0.52f, 1};
+  const bool shadows = light && light->shadows && config_.shadowMapSize > 0;
+  Mat4 lightViewProj(1), lightView(1);
+  float shadowRadius = 0;
+  if (shadows) {
+    float dist = std::min(config_.shadowDistance, cam->farClip);
+    float tanHalf = std::tan(std::clamp(cam->fieldOfView, 1.f, 179.f) * 0.5f * kDeg2Rad);
+    float halfH = dist * tanHalf, halfW = halfH * aspect;
+    shadowRadius = std::sqrt(dist * dist * 0.25f + halfW * halfW + halfH * halfH);
+    Vec3 center = camPos + camRot * Vec3(0, 0, dist * 0.5f);
+    const float back = 60;  // casters this far behind the volume still throw shadows into it
+    Vec3 up = std::abs(lightDir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    lightView = glm::lookAtLH(center - lightDir * (shadowRadius + back), center, up);
+    Mat4 proj = glm::orthoLH_NO(-shadowRadius, shadowRadius, -shadowRadius, shadowRadius, 0.f,
+                                2 * shadowRadius + back);
+    // Snap to whole texels so shadows do not crawl as the camera moves.
+    Mat4 vp = proj * lightView;
+    Vec4 o = vp * Vec4(0, 0, 0, 1);
+    float half = float(config_.shadowMapSize) * 0.5f;
+    Vec2 texel(o.x * half, o.y * half);
+    Vec2 snap = (glm::round(texel) - texel) / half;
+    proj[3][0] += snap.x;
+    proj[3][1] += snap.y;
+    lightViewProj = proj * lightView;
+  }
+
+  // ---- gather ----
+  g.items.clear();
+  const MeshLibrary& lib = MeshLibrary::global();
+  for (MeshRenderer* r : MeshRenderer::all()) {
+    if (&r->world() != &world_) continue;
+    int mi = r->meshIndex();
+    if (mi < 0) continue;
+    const MeshData& md = lib.mesh(mi);
+    const Mat4& model = r->transform().localToWorld();
+    Vec3 lc0 = (md.boundsMin + md.boundsMax) * 0.5f;
+    float radius = glm::length(md.boundsMax - md.boundsMin) * 0.5f;
+    float scale = std::sqrt(std::max({glm::length2(Vec3(model[0])), glm::length2(Vec3(model[1])),
+                                      glm::length2(Vec3(model[2]))}));
+    Vec3 center = Vec3(model * Vec4(lc0, 1));
+    radius *= scale;
+    bool visible = sphereInFrustum(planes, center, radius);
+    bool caster = false;
+    if (shadows && r->castShadows) {
+      Vec3 lp = Vec3(lightView * Vec4(center, 1));
+      caster = std::abs(lp.x) <= shadowRadius + radius && std::abs(lp.y) <= shadowRadius + radius;
+    }
+    if (!visible && !caster) continue;
+    ++stats_.meshInstances;
+    for (size_t s = 0; s < md.submeshes.size(); ++s) {
+      Color c = r->materialColor(s);
+      const Material* m = r->material(s);
+      bool transparent = c.a < 0.999f;
+      Category cat = visible ? (caster && !transparent ? kVisibleCaster : kVisibleOnly) : kCasterOnly;
+      if (!visible && transparent) continue;
+      Item it;
+      it.key = makeKey(transparent, mi, s, cat);
+      it.instance.model = model;
+      it.instance.color = c.vec();
+      it.instance.emissive = m ? Vec4(m->emissive.r, m->emissive.g, m->emissive.b, m->unlit ? 1.f : 0.f) : Vec4(0);
+      it.instance.spec = m ? Vec2(m->specular, std::max(m->shininess, 1.f)) : Vec2(0.15f, 24);
+      it.instance.pad = Vec2(0);
+      g.items.push_back(it);
+    }
+  }
+  std::sort(g.items.begin(), g.items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
+  g.instances.clear();
+  for (const Item& it : g.items) g.instances.push_back(it.instance);
+  glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+  if (g.instances.size() > g.instanceCapacity) {
+    g.instanceCapacity = std::max(g.instances.size() * 2, size_t(1024));
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.instanceCapacity * sizeof(Instance)), nullptr, GL_DYNAMIC_DRAW);
+  }
+  if (!g.instances.empty())
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(g.instances.size() * sizeof(Instance)), g.instances.data());
+
+  // Runs of one (transparent, mesh, submesh); `pass` picks the part of each run it draws.
+  auto forEachRun = [&](bool transparentRuns, bool shadowPass, auto&& draw) {
+    size_t i = 0, n = g.items.size();
+    while (i < n) {
+      uint64_t group = g.items[i].key >> 8;
+      size_t end = i;
+      while (end < n && (g.items[end].key >> 8) == group) ++end;
+      bool transparent = (group >> 55) != 0;
+      if (transparent == transparentRuns) {
+        size_t a = i, b = end;
+        if (shadowPass) {
+          while (a < b && (g.items[a].key & 0xff) == kVisibleOnly) ++a;
+        } else {
+          while (b > a && (g.items[b - 1].key & 0xff) == kCasterOnly) --b;
+        }
+        if (b > a) draw(int((group >> 24) & 0xffffff), size_t(group & 0xffff), a, b - a);
+      }
+      i = end;
+    }
+  };
+  auto drawRun = [&](int mi, size_t sub, size_t first, size_t count) {
+    auto& mg = meshGpu(g, mi);
+    const SubMesh& sm = lib.mesh(mi).submeshes[sub];
+    glBindVertexArray(mg.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+    setInstanceAttributes(first);
+    glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sm.indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<const void*>(uintptr_t(sm.firstIndex) * 4), GLsizei(count));
+    ++stats_.drawCalls;
+    stats_.triangles += int(sm.indexCount / 3 * count);
+  };
+
+  // ---- shadow pass ----
+  if (shadows) {
+    ensureShadowMap(g, config_.shadowMapSize);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+    glViewport(0, 0, g.shadowSize, g.shadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);  // planes and quads cast from either side
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.f, 4.f);
+    glUseProgram(g.shadow.program);
+    glUniformMatrix4fv(g.shadow.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+    forEachRun(false, true, drawRun);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    glViewport(0, 0, w, h);
+  }
+
+  // ---- main pass ----
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);  // our winding is clockwise on screen in a left-handed view
+  glDisable(GL_BLEND);
+  glUseProgram(g.lit.program);
+  glUniformMatrix4fv(g.lit.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+  const Mat4 bias = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
+  const Mat4 shadowMatrix = bias * lightViewProj;
+  glUniformMatrix4fv(g.lit.shadowMatrix, 1, GL_FALSE, &shadowMatrix[0][0]);
+  glUniform3f(g.lit.lightDir, lightDir.x, lightDir.y, lightDir.z);
+  glUniform3f(g.lit.lightColor, lc.r * li, lc.g * li, lc.b * li);
+  glUniform3f(g.lit.ambient, amb.r, amb.g, amb.b);
+  glUniform3f(g.lit.cameraPos, camPos.x, camPos.y, camPos.z);
+  glUniform1i(g.lit.shadowOn, shadows ? 1 : 0);
+  glUniform1f(g.lit.shadowStrength, light ? std::clamp(light->shadowStrength, 0.f, 1.f) : 0.f);
+  glUniform1f(g.lit.shadowTexel, shadows ? 0.5f / float(config_.shadowMapSize) : 0.f);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, shadows ? g.shadowTex : 0);
+  glUniform1i(g.lit.shadowMap, 0);
+  Fog* fog = Fog::current(world_);
+  glUniform3f(g.lit.fogColor, fog ? fog->color.r : 0, fog ? fog->color.g : 0, fog ? fog->color.b : 0);
+  glUniform3f(g.lit.fog, fog ? fog->start : 0, fog ? fog->end : 0, fog ? 1.f : 0.f);
+  forEachRun(false, false, drawRun);
+  // See-through surfaces after solid ones, blended, not hiding what is behind them.
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  forEachRun(true, false, drawRun);
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+
+  drawParticles(viewProj, camRot * Vec3(1, 0, 0), camRot * Vec3(0, 1, 0));
+}
+
+void Renderer::drawParticles(const Mat4& viewProj, Vec3 camRight, Vec3 camUp) {
+  Gpu& g = *gpu_;
+  g.particlesBlend.clear();
+  g.particlesAdd.clear();
+  for (ParticleSystem* ps : ParticleSystem::all()) {
+    if (&ps->world() != &world_ || ps->particles().empty()) continue;
+    const ParticlePreset* preset = ps->activePreset();
+    if (!preset) continue;
+    auto& out = preset->additive ? g.particlesAdd : g.particlesBlend;
+    for (const auto& p : ps->particles()) {
+      Color c = ps->colorOf(p);
+      out.push_back({Vec4(p.position, ps->sizeOf(p)), c.vec()});
+    }
+  }
+  size_t total = g.particlesBlend.size() + g.particlesAdd.size();
+  stats_.particles = int(total);
+  if (total == 0) return;
+  glBindBuffer(GL_ARRAY_BUFFER, g.particleVbo);
+  if (total > g.particleCapacity) {
+    g.particleCapacity = std::max(total * 2, size_t(2048));
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.particleCapacity * sizeof(ParticleInstance)), nullptr, GL_DYNAMIC_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(g.particlesBlend.size() * sizeof(ParticleInstance)),
+                  g.particlesBlend.data());
+  glBufferSubData(GL_ARRAY_BUFFER, GLintptr(g.particlesBlend.size() * sizeof(ParticleInstance)),
+                  GLsizeiptr(g.particlesAdd.size() * sizeof(ParticleInstance)), g.particlesAdd.data());
+  glUseProgram(g.particle.program);
+  glUniformMatrix4fv(g.particle.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+  glUniform3f(g.particle.right, camRight.x, camRight.y, camRight.z);
+  glUniform3f(g.particle.up, camUp.x, camUp.y, camUp.z);
+  glBindVertexArray(g.particleVao);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  auto draw = [&](size_t first, size_t count) {
+    if (!count) return;
+    const size_t stride = sizeof(ParticleInstance);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(first * stride));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(first * stride + offsetof(ParticleInstance, color)));
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(count));
+    ++stats_.drawCalls;
+    stats_.triangles += int(count * 2);
+  };
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  draw(0, g.particlesBlend.size());
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+  draw(g.particlesBlend.size(), g.particlesAdd.size());
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+}
+
+void Renderer::uploadTextures() {
+  for (auto& t : draw2d_.textures_) {
+    if (!t.dirty) continue;
+    t.dirty = false;
+    if (!t.live) {
+      if (t.gl) glDeleteTextures(1, &t.gl);
+      t.gl = 0;
+      continue;
+    }
+    bool fresh = t.gl == 0;
+    if (fresh) glGenTextures(1, &t.gl);
+    glBindTexture(GL_TEXTURE_2D, t.gl);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (fresh) {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels.data());
+      GLint filter = t.smooth ? GL_LINEAR : GL_NEAREST;
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else {
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels.data());
+    }
+  }
+}
+
+void Renderer::drawOverlay() {
+  Gpu& g = *gpu_;
+  uploadTextures();
+  const auto& verts = draw2d_.vertices_;
+  stats_.overlayVertices = int(verts.size());
+  if (verts.empty()) return;
+  const int h = surface_->height();
+  glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(g.overlay.program);
+  glUniform2f(g.overlay.screen, draw2d_.screen_.x, draw2d_.screen_.y);
+  glUniform1i(g.overlay.texture, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(g.overlayVao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.overlayVbo);
+  if (verts.size() > g.overlayCapacity) {
+    g.overlayCapacity = std::max(verts.size() * 2, size_t(16384));
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.overlayCapacity * sizeof(Vertex2D)), nullptr, GL_DYNAMIC_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(verts.size() * sizeof(Vertex2D)), verts.data());
+  for (const auto& c : draw2d_.commands_) {
+    if (c.clip >= 0) {
+      const auto& r = draw2d_.clips_[size_t(c.clip)];
+      glEnable(GL_SCISSOR_TEST);
+      int x0 = int(std::floor(r.min.x)), y0 = int(std::floor(r.min.y));
+      int x1 = int(std::ceil(r.max.x)), y1 = int(std::ceil(r.max.y));
+      glScissor(x0, h - y1, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
+    const auto& tex = draw2d_.textures_[c.texture];
+    glBindTexture(GL_TEXTURE_2D, c.texture && tex.gl ? tex.gl : g.white);
+    glDrawArrays(GL_TRIANGLES, GLint(c.first), GLsizei(c.count));
+    ++stats_.drawCalls;
+    stats_.triangles += int(c.count / 3);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+}
+
+// ---- pictures ----
+
+Image Renderer::capture() {
+  if (framePending()) drawFrame();
+  ensureResources();
+  Gpu& g = *gpu_;
+  Image img;
+  img.width = g.fbWidth;
+  img.height = g.fbHeight;
+  img.rgba.resize(size_t(img.width) * size_t(img.height) * 4);
+  glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+  // GL rows run from the bottom; pictures from the top.
+  const size_t row = size_t(img.width) * 4;
+  std::vector<uint8_t> tmp(row);
+  for (int y = 0; y < img.height / 2; ++y) {
+    uint8_t* a = img.rgba.data() + size_t(y) * row;
+    uint8_t* b = img.rgba.data() + size_t(img.height - 1 - y) * row;
+    std::memcpy(tmp.data(), a, row);
+    std::memcpy(a, b, row);
+    std::memcpy(b, tmp.data(), row);
+  }
+  // The frame buffer's alpha is whatever blending left; a picture is opaque.
+  for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+  return img;
+}
+
+bool Renderer::screenshot(const std::string& path) { return writePng(path, capture()); }
+
+}  // namespace engine

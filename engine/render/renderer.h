@@ -1,0 +1,128 @@
+#pragma once
+// The forward renderer over OpenGL ES 3.0: every enabled MeshRenderer, lit by the sun
+// (with a shadow map when the light asks for it) and ambient light, fogged, seen by the
+// current camera; then particles; then the Draw2D overlay. Renderers with the same mesh
+// are drawn together with instancing, whatever their materials and colours, so a few
+// hundred props cost a few dozen draw calls.
+//
+// A frame is drawn into the renderer's own framebuffer and then shown: copied to the
+// window, or kept (offscreen). So capture() and screenshot() read the last frame in
+// either mode, and draw it first when the world has moved on since.
+//
+// Every GPU object is rebuilt from its CPU copy when the surface's context changes
+// (a phone dropping it in the background, or forceContextLoss() in a test).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/platform/window.h"
+#include "engine/render/draw2d.h"
+
+namespace engine {
+
+class World;
+class System;
+class ParticleSystem;
+
+struct RenderConfig {
+  int width = 1280;
+  int height = 720;
+  bool offscreen = false;       // true: never try a window
+  std::string title = "Ironhold";
+  bool vsync = true;
+  int shadowMapSize = 2048;     // 0 turns sun shadows off
+  float shadowDistance = 60;    // metres in front of the camera that get shadows
+  // False: frames are drawn only when a picture is asked for (capture, screenshot), so
+  // long headless runs cost no drawing at all.
+  bool renderEveryFrame = true;
+};
+
+struct RenderStats {
+  int drawCalls = 0;
+  int triangles = 0;
+  int meshInstances = 0;  // mesh renderers drawn (after culling)
+  int particles = 0;
+  int overlayVertices = 0;
+  float cpuMilliseconds = 0;  // drawFrame, including the wait for the frame to finish
+};
+
+// A picture: rows from the top, RGBA8.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  Color pixel(int x, int y) const;
+};
+// Writes a picture as PNG; false (and one log line) when it cannot.
+bool writePng(const std::string& path, const Image& image);
+
+class Renderer {
+ public:
+  // A window when the config allows one and a display is there, otherwise offscreen
+  // (one log line says so). Empty with `error` set when no GLES 3 can be had at all.
+  static std::unique_ptr<Renderer> create(World& world, const RenderConfig& config, std::string& error);
+  ~Renderer();
+
+  GraphicsSurface& surface() { return *surface_; }
+  Window* window() const { return window_; }  // nullptr offscreen
+  bool offscreen() const { return window_ == nullptr; }
+  AppLifecycle& lifecycle();
+  Draw2D& draw2d() { return draw2d_; }
+  int width() const { return surface_->width(); }
+  int height() const { return surface_->height(); }
+  const RenderConfig& config() const { return config_; }
+
+  // Draws the world as it is now and presents the frame.
+  void drawFrame();
+  // Advances particle systems by `dt` seconds of game time.
+  void simulateParticles(float dt);
+  // Empties the overlay queue (the start of every frame).
+  void beginFrame();
+
+  // The last frame as a picture (drawn now if the world has moved on since).
+  Image capture();
+  // Writes the last frame as PNG; false (and one log line) when it cannot.
+  bool screenshot(const std::string& path);
+
+  // Throws the graphics context away and makes a new one, as a phone may; the next
+  // frame rebuilds every GPU resource.
+  void forceContextLoss();
+  // How many times GPU resources were built (1 after the first frame).
+  uint32_t buildCount() const { return buildCount_; }
+  // Offscreen only: draw at another size from the next frame on.
+  void resizeOffscreen(int width, int height);
+
+  const RenderStats& stats() const { return stats_; }
+
+  // Registers the services and the frame system with the world (render::install does
+  // this); the destructor takes them out again.
+  void attach();
+
+  struct Gpu;  // GL objects (renderer.cpp)
+
+ private:
+  Renderer(World& world, const RenderConfig& config);
+  void ensureResources();
+  void drawScene();
+  void drawParticles(const Mat4& viewProj, Vec3 camRight, Vec3 camUp);
+  void drawOverlay();
+  void uploadTextures();
+  bool framePending() const;
+
+  World& world_;
+  RenderConfig config_;
+  std::unique_ptr<System> system_;
+  std::unique_ptr<GraphicsSurface> surface_;
+  Window* window_ = nullptr;
+  AppLifecycle offscreenLifecycle_;
+  Draw2D draw2d_;
+  std::unique_ptr<Gpu> gpu_;
+  uint32_t builtGeneration_ = 0;
+  uint32_t buildCount_ = 0;
+  uint64_t drawnFrame_ = UINT64_MAX;  // world frame count of the last drawn frame
+  uint64_t drawnSerial_ = 0;          // bumped by every drawFrame
+  RenderStats stats_;
+};
+
+}  // namespace engine
