@@ -53,6 +53,9 @@ class Component : public Referable {
   // Enabling or disabling one component calls its onEnable/onDisable as needed.
   void setEnabled(bool on);
   bool isActiveAndEnabled() const;
+  bool destroyed() const { return destroyed_; }
+  // Gets per-frame hooks: live and past its first frame.
+  bool ticking() const { return live_ && started_; }
 
   // Calls `operation` (one of this component's own) after `seconds` of game time.
   // Never cancelled; dropped if this component is destroyed first.

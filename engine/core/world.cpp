@@ -73,10 +73,6 @@ struct World::AsyncResult {
 
 World::World(WorldConfig config) : config_(std::move(config)), random_(config_.seed) {
   g_current = this;
-  updateList_.reserve(4096);
-  lateList_.reserve(1024);
-  fixedList_.reserve(1024);
-  guiList_.reserve(256);
   calls_.reserve(16384);
   sequences_.reserve(1024);
   startQueue_.reserve(4096);
@@ -118,10 +114,10 @@ GameObject* World::createObject(std::string name, GameObject* parent) {
 
 void World::registerComponentHooks(Component& c) {
   uint32_t h = c.type_->hooks;
-  if (h & kHookUpdate) updateList_.push_back(&c);
-  if (h & kHookLateUpdate) lateList_.push_back(&c);
-  if (h & kHookFixedUpdate) fixedList_.push_back(&c);
-  if (h & kHookGui) guiList_.push_back(&c);
+  if (h & kHookUpdate) updateList_.add(&c);
+  if (h & kHookLateUpdate) lateList_.add(&c);
+  if (h & kHookFixedUpdate) fixedList_.add(&c);
+  if (h & kHookGui) guiList_.add(&c);
 }
 
 void World::registerTree(GameObject* o) {
@@ -394,8 +390,7 @@ void World::makePersistent(GameObject* o) {
 
 void World::compactHookLists() {
   if (!listsDirty_) return;
-  for (auto* list : {&updateList_, &lateList_, &fixedList_, &guiList_})
-    list->erase(std::remove_if(list->begin(), list->end(), [](Component* c) { return c->destroyed_; }), list->end());
+  for (auto* list : {&updateList_, &lateList_, &fixedList_, &guiList_}) list->compact();
   listsDirty_ = false;
 }
 
@@ -486,14 +481,27 @@ void World::addSystem(System* s) {
 }
 void World::removeSystem(System* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
 
-void World::runHookList(std::vector<Component*>& list, void (Component::*hook)()) {
-  // Index loop over a length fixed at the start: components added by a hook wait for
-  // the next pass; destroyed ones stay in the list, flagged, until the flush.
-  const size_t n = list.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = list[i];
-    if (c->live_ && c->started_) (c->*hook)();
-  }
+void HookList::add(Component* c) {
+  for (auto& g : groups_)
+    if (g.type == &c->type()) {
+      g.items.push_back(c);
+      return;
+    }
+  groups_.push_back({&c->type(), {}});
+  groups_.back().items.reserve(64);
+  groups_.back().items.push_back(c);
+}
+
+void HookList::compact() {
+  for (auto& g : groups_)
+    g.items.erase(std::remove_if(g.items.begin(), g.items.end(), [](Component* c) { return c->destroyed(); }),
+                  g.items.end());
+}
+
+size_t HookList::size() const {
+  size_t n = 0;
+  for (auto& g : groups_) n += g.items.size();
+  return n;
 }
 
 void World::runStarts() {
@@ -631,22 +639,22 @@ void World::frame(float unscaledDeltaTime) {
     time_.fixedAccumulator_ -= time_.fixedDelta_;
     ++steps;
     time_.inFixed_ = true;
-    runHookList(fixedList_, &Component::fixedUpdate);
+    fixedList_.run([](Component* c) { if (c->ticking()) c->fixedUpdate(); });
     for (System* s : systems_) s->physicsStep(*this, time_.fixedDelta_);
     time_.inFixed_ = false;
   }
   if (steps == maxSteps) time_.fixedAccumulator_ = 0;
   // 6. update
-  runHookList(updateList_, &Component::update);
+  updateList_.run([](Component* c) { if (c->ticking()) c->update(); });
   // 7. delayed calls and sequences
   runDue();
   runSequences();
   // 8. animation, navigation
   for (System* s : systems_) s->animate(*this, time_.delta_);
   // 9. cameras
-  runHookList(lateList_, &Component::lateUpdate);
+  lateList_.run([](Component* c) { if (c->ticking()) c->lateUpdate(); });
   // 10. GUI and drawing
-  runHookList(guiList_, &Component::onGui);
+  guiList_.run([](Component* c) { if (c->ticking()) c->onGui(); });
   for (System* s : systems_) s->render(*this);
   // 11. destroys
   flushDestroys();

@@ -10,7 +10,8 @@
 //   4. systems' frameStart (input is read here, so fixed steps see this frame's input)
 //   5. fixed steps on the scaled clock (none at time scale 0); each: fixedUpdate hooks,
 //      then systems' physicsStep (the physics step and its contact/trigger events)
-//   6. update hooks
+//   6. update hooks (components of one type run together, types in the order they
+//      first appeared; within a type, creation order)
 //   7. delayed calls and sequence steps that fell due, in due order
 //   8. systems' animate (animation, navigation agents)
 //   9. lateUpdate hooks (cameras)
@@ -82,6 +83,31 @@ struct AsyncSceneLoad {
 struct WorldConfig {
   std::string contentDir = IRONHOLD_SOURCE_CONTENT;
   uint64_t seed = 1;
+};
+
+// Components to visit for one hook, grouped by type (types in the order they first
+// appeared, each group in creation order), so consecutive calls share a target.
+class HookList {
+ public:
+  void add(Component* c);
+  // Visits the entries present when the pass began; entries added meanwhile wait.
+  template <class Visit>
+  void run(Visit visit) {
+    const size_t groups = groups_.size();
+    for (size_t g = 0; g < groups; ++g) {
+      const size_t n = groups_[g].items.size();
+      for (size_t i = 0; i < n; ++i) visit(groups_[g].items[i]);
+    }
+  }
+  void compact();  // drops destroyed components
+  size_t size() const;
+
+ private:
+  struct Group {
+    const TypeInfo* type;
+    std::vector<Component*> items;
+  };
+  std::vector<Group> groups_;
 };
 
 class World {
@@ -216,7 +242,6 @@ class World {
   void detach(GameObject* o);
   void flushDestroys();
   void compactHookLists();
-  void runHookList(std::vector<Component*>& list, void (Component::*hook)());
   void runStarts();
   void runDue();
   void runSequences();
@@ -241,7 +266,7 @@ class World {
   size_t objectCount_ = 0;
   uint64_t nextSerial_ = 1;
 
-  std::vector<Component*> updateList_, lateList_, fixedList_, guiList_;
+  HookList updateList_, lateList_, fixedList_, guiList_;
   bool listsDirty_ = false;
   std::vector<Ref<Component>> startQueue_;
 
