@@ -1,0 +1,67 @@
+#pragma once
+// The animation module's front door.
+//
+//   engine::anim::registerTypes(engine::TypeRegistry::global());   // once per process
+//   engine::anim::install(world);          // before the first scene loads
+//
+// registerTypes adds the components Animator and Figure. install adds the animation
+// system to the world (animate phase: every enabled Animator, in the order they were
+// enabled) and the asset loaders for "AnimatorController" (content/animators/*.controller),
+// "AnimationClips" (content/animators/*.clips) and "Avatar" (content/figures/*.figure),
+// reading from the world's content folder.
+//
+// Root motion goes to the world's RootMotionSink service when one is set, so a physics
+// binding can move bodies without this module knowing about physics:
+//
+//   class BodyMotion : public engine::anim::RootMotionSink {
+//     bool move(GameObject& o, Vec3 delta, Quat turn, float dt) override {
+//       auto* rb = o.getComponent<Rigidbody>();
+//       if (!rb) return false;                      // the animator moves the transform
+//       Vec3 v = rb->velocity();
+//       rb->setVelocity({delta.x / dt, v.y, delta.z / dt});
+//       rb->moveRotation(turn * rb->rotation());
+//       return true;
+//     }
+//   };
+//   world.setService<engine::anim::RootMotionSink>(&bodyMotion);
+#include <vector>
+
+#include "engine/core/handle.h"
+#include "engine/core/math.h"
+#include "engine/core/reflect.h"
+#include "engine/core/world.h"
+
+namespace engine::anim {
+
+class Animator;
+
+// Takes an animator's root motion for one frame: `delta` (world metres) and `turn`
+// (a world rotation about up) over `dt` seconds. False leaves it to the animator, which
+// then moves the transform.
+class RootMotionSink {
+ public:
+  virtual ~RootMotionSink() = default;
+  virtual bool move(GameObject& object, Vec3 delta, Quat turn, float dt) = 0;
+};
+
+class AnimationSystem : public System {
+ public:
+  // Room for this many animators before the list grows (the steady frame never does).
+  static constexpr size_t kReserve = 512;
+  AnimationSystem();
+  void animate(World& world, float dt) override;
+  void add(Animator& a);
+  void remove(Animator& a);
+  size_t animatorCount() const { return animators_.size(); }
+
+ private:
+  std::vector<Ref<Animator>> animators_;
+};
+
+void registerTypes(TypeRegistry& registry);
+// Adds the system and the loaders (idempotent per world); returns the system.
+AnimationSystem& install(World& world);
+// Takes the system out of the world again.
+void uninstall(World& world);
+
+}  // namespace engine::anim
