@@ -1,0 +1,421 @@
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/object.h"
+#include "engine/input/input.h"
+
+namespace engine::ui {
+namespace {
+
+bool sameStyle(const TextStyle& a, const TextStyle& b) {
+  return a.pixels == b.pixels && a.face == b.face && a.hAlign == b.hAlign && a.vAlign == b.vAlign &&
+         a.wrap == b.wrap && a.lineSpacing == b.lineSpacing;
+}
+
+// The part of an element's frame its transform gives: scale and rotation about z.
+Frame2 transformPart(const GameObject& o) {
+  const Transform& t = o.transform();
+  Vec3 s = t.localScale();
+  Quat q = t.localRotation();
+  float degrees = 0;
+  if (q != quatIdentity()) {
+    Vec3 x = q * Vec3(1, 0, 0);
+    degrees = std::atan2(x.y, x.x) * kRad2Deg;
+  }
+  return Frame2::rotationScale(degrees, {s.x, s.y});
+}
+
+bool hasCanvasAncestor(const GameObject& o) {
+  for (const GameObject* p = o.parent(); p; p = p->parent())
+    if (p->getComponent<Canvas>()) return true;
+  return false;
+}
+
+}  // namespace
+
+UiSystem::UiSystem(World& world) : world_(world) {
+  nodes_.reserve(512);
+  pointers_.reserve(16);
+  captures_.reserve(16);
+  refreshList_.reserve(64);
+  ordered_.reserve(8);
+  drawList_.reserve(16384, 128);
+  fonts_.load(world.contentDir());
+  world_.addSystem(this);
+  world_.setService<UiSystem>(this);
+  // Canvases that came to life before the UI was installed.
+  std::vector<Canvas*> found;
+  for (auto* list : {&world_.sceneRoots(), &world_.persistentRoots()})
+    for (GameObject* root : *list) root->getComponentsInChildren(found);
+  for (Canvas* c : found)
+    if (c->isActiveAndEnabled()) addCanvas(*c);
+}
+
+UiSystem::~UiSystem() {
+  if (draw2d_ && world_.service<Draw2D>() == draw2d_) {
+    if (spriteTexture_) draw2d_->destroyTexture(spriteTexture_);
+    if (glyphTexture_) draw2d_->destroyTexture(glyphTexture_);
+  }
+  world_.removeSystem(this);
+  if (world_.service<UiSystem>() == this) world_.setService<UiSystem>(nullptr);
+}
+
+Vec2 UiSystem::screenSize() const {
+  // A renderer that has not drawn yet reports a 1×1 screen; lay out for the fallback.
+  if (auto* d = world_.service<Draw2D>()) {
+    Vec2 s = d->screenSize();
+    if (s.x > 1 && s.y > 1) return s;
+  }
+  return fallbackScreen_;
+}
+
+// ---- canvases and layout ----
+
+void UiSystem::addCanvas(Canvas& canvas) {
+  for (auto& c : canvases_)
+    if (c.get() == &canvas) return;
+  canvases_.emplace_back(&canvas);
+}
+
+void UiSystem::removeCanvas(Canvas& canvas) {
+  canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(),
+                                 [&](const Ref<Canvas>& c) { return !c || c.get() == &canvas; }),
+                  canvases_.end());
+}
+
+void UiSystem::layout() {
+  Vec2 screen = screenSize();
+  nodes_.clear();
+  ordered_.clear();
+  for (auto& c : canvases_)
+    if (Canvas* canvas = c.get(); canvas && canvas->isActiveAndEnabled() && !hasCanvasAncestor(canvas->object()))
+      ordered_.push_back(canvas);
+  std::stable_sort(ordered_.begin(), ordered_.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  for (Canvas* canvas : ordered_) {
+    float s = canvasScale(screen, canvas->referenceResolution, canvas->scaleMode, canvas->match, canvas->scaleFactor);
+    canvas->scale_ = s;
+    // Canvas units (y up, origin bottom-left) to screen pixels (y down, origin top-left).
+    Frame2 frame{{s, 0}, {0, -s}, {0, screen.y}};
+    walk(canvas->object(), frame, Rect{{0, 0}, screen / s}, false, {}, true);
+  }
+  laidOutFrame_ = world_.time().frameCount();
+}
+
+void UiSystem::walk(GameObject& o, const Frame2& parentFrame, const Rect& parentLocal, bool clipped, const Rect& clip,
+                    bool isCanvasRoot) {
+  if (!o.activeInHierarchy() || o.destroyed()) return;
+  Node n{};
+  n.object = &o;
+  n.clipped = clipped;
+  n.clip = clip;
+  for (auto& c : o.components()) {
+    Component* comp = c.get();
+    if (!n.image) n.image = dynamic_cast<Image*>(comp);
+    if (!n.text) n.text = dynamic_cast<Text*>(comp);
+    if (!n.control) n.control = dynamic_cast<Control*>(comp);
+  }
+  UIRect* rect = isCanvasRoot ? nullptr : o.getComponent<UIRect>();
+  if (isCanvasRoot) {
+    n.frame = parentFrame;
+    n.local = parentLocal;
+  } else {
+    // No UIRect: the element fills its parent.
+    Placement p = rect ? rect->placement() : Placement{Vec2(0), Vec2(1), Vec2(0.5f), Vec2(0), Vec2(0)};
+    Resolved r = resolvePlacement(parentLocal, p);
+    n.frame = parentFrame * Frame2::translation(r.pivotPoint) * transformPart(o);
+    n.local = r.local;
+  }
+  if (rect) {
+    rect->frame_ = n.frame;
+    rect->local_ = n.local;
+    rect->laidOut_ = true;
+  }
+  // A slider places its fill and handle before they are laid out.
+  if (auto* slider = dynamic_cast<Slider*>(n.control); slider && slider->isActiveAndEnabled()) slider->place();
+  nodes_.push_back(n);
+
+  bool childClipped = clipped;
+  Rect childClip = clip;
+  if (rect && rect->clipChildren) {
+    Rect bounds = mapBounds(n.frame, n.local);
+    childClip = clipped ? clip.intersect(bounds) : bounds;
+    childClipped = true;
+  }
+  Frame2 frame = n.frame;
+  Rect local = n.local;
+  for (GameObject* child : o.children()) walk(*child, frame, local, childClipped, childClip, false);
+}
+
+bool UiSystem::screenToLocal(const GameObject& element, Vec2 screen, Vec2& local) const {
+  for (const Node& n : nodes_)
+    if (n.object == &element) {
+      local = n.frame.inverse().apply(screen);
+      return true;
+    }
+  return false;
+}
+
+bool UiSystem::screenCentre(const GameObject& element, Vec2& screen) {
+  layout();
+  for (const Node& n : nodes_)
+    if (n.object == &element) {
+      screen = n.frame.apply(n.local.center());
+      return true;
+    }
+  return false;
+}
+
+// ---- hit testing ----
+
+int UiSystem::hitNode(Vec2 screen) const {
+  for (size_t i = nodes_.size(); i-- > 0;) {
+    const Node& n = nodes_[i];
+    bool target = (n.image && n.image->raycastTarget && n.image->isActiveAndEnabled()) ||
+                  (n.text && n.text->raycastTarget && n.text->isActiveAndEnabled()) ||
+                  (n.control && n.control->isActiveAndEnabled());
+    if (!target || !n.object->activeInHierarchy()) continue;
+    if (n.clipped && !n.clip.contains(screen)) continue;
+    if (n.local.contains(n.frame.inverse().apply(screen))) return int(i);
+  }
+  return -1;
+}
+
+Control* UiSystem::handlerOf(int node) const {
+  if (node < 0) return nullptr;
+  for (GameObject* o = nodes_[size_t(node)].object; o; o = o->parent()) {
+    for (auto& c : o->components())
+      if (auto* control = dynamic_cast<Control*>(c.get()); control && control->isActiveAndEnabled()) return control;
+    if (o->getComponent<Canvas>()) break;
+  }
+  return nullptr;
+}
+
+GameObject* UiSystem::hitTest(Vec2 screen) {
+  layout();
+  int i = hitNode(screen);
+  return i < 0 ? nullptr : nodes_[size_t(i)].object;
+}
+
+Control* UiSystem::controlAt(Vec2 screen) {
+  // Inside the frame the layout of this frame's input phase stands; from outside,
+  // lay out afresh (objects may have changed or gone since).
+  if (laidOutFrame_ != world_.time().frameCount() || !inFrame_) layout();
+  return handlerOf(hitNode(screen));
+}
+
+// ---- pointers ----
+
+void UiSystem::gatherPointers() {
+  Input* input = world_.service<Input>();
+  if (!input) return;
+  for (const Pointer& p : input->pointers())
+    pointers_.push_back({p.id, p.position, p.down, p.pressedThisFrame, p.releasedThisFrame});
+}
+
+UiSystem::Capture* UiSystem::captureOf(int pointer) {
+  for (auto& c : captures_)
+    if (c.pointer == pointer) return &c;
+  return nullptr;
+}
+
+void UiSystem::dropCapture(int pointer, bool lost) {
+  for (size_t i = 0; i < captures_.size(); ++i)
+    if (captures_[i].pointer == pointer) {
+      Ref<Control> control = captures_[i].control;
+      captures_.erase(captures_.begin() + long(i));
+      if (lost)
+        if (Control* c = control.get()) c->pointerLost(*this, pointer);
+      return;
+    }
+}
+
+void UiSystem::handlePointers() {
+  // A held control that was hidden, disabled or made non-interactable lets go, as
+  // does one whose pointer vanished without a lift.
+  for (size_t i = captures_.size(); i-- > 0;) {
+    const Capture& cap = captures_[i];
+    Control* c = cap.control.get();
+    bool present = std::any_of(pointers_.begin(), pointers_.end(),
+                               [&](const PointerSample& p) { return p.id == cap.pointer && (p.down || p.released); });
+    if (!c || !c->isActiveAndEnabled() || !c->acceptsPointer() || !present) dropCapture(cap.pointer, true);
+  }
+  for (const PointerSample& p : pointers_) {
+    if (p.pressed) {
+      if (captureOf(p.id)) dropCapture(p.id, true);
+      Control* c = handlerOf(hitNode(p.pos));
+      if (c && c->acceptsPointer() && c->pointerDown(*this, {p.id, p.pos, Vec2(0)}))
+        captures_.push_back({p.id, Ref<Control>(c), p.pos});
+    }
+    if (Capture* cap = captureOf(p.id); cap && p.pos != cap->last) {
+      PointerEvent e{p.id, p.pos, p.pos - cap->last};
+      cap->last = p.pos;
+      if (Control* c = cap->control.get(); c && c->isActiveAndEnabled()) c->pointerMove(*this, e);
+    }
+    if (p.released && captureOf(p.id)) {
+      Ref<Control> control = captureOf(p.id)->control;
+      dropCapture(p.id, false);
+      if (Control* c = control.get(); c && c->isActiveAndEnabled()) {
+        bool inside = handlerOf(hitNode(p.pos)) == c;
+        c->pointerUp(*this, {p.id, p.pos, Vec2(0)}, inside);
+      }
+    }
+  }
+}
+
+void UiSystem::frameStart(World&) {
+  inFrame_ = true;
+  pointers_.clear();
+  gatherPointers();
+  layout();
+  handlePointers();
+  refreshList_.clear();
+  for (const Node& n : nodes_)
+    if (n.control) refreshList_.push_back(n.control);
+  for (Control* c : refreshList_)
+    if (c->isActiveAndEnabled()) c->refresh(*this);
+  inFrame_ = false;
+}
+
+void UiSystem::sceneWillUnload(World&) {
+  // The scene's controls are going: forget their pointers without calling anything.
+  captures_.clear();
+  nodes_.clear();
+  laidOutFrame_ = UINT64_MAX;
+}
+
+// ---- input feeding ----
+
+void UiSystem::setAxis(std::string_view name, float value) {
+  if (Input* input = world_.service<Input>()) input->setVirtualAxis(name, value);
+}
+
+void UiSystem::clearAxis(std::string_view name) {
+  if (Input* input = world_.service<Input>()) input->clearVirtualAxis(name);
+}
+
+void UiSystem::setButton(std::string_view name, bool down) {
+  if (Input* input = world_.service<Input>()) input->setVirtualButton(name, down);
+}
+
+// ---- drawing ----
+
+const DrawList& UiSystem::buildDrawList() {
+  layout();
+  drawList_.clear();
+  for (const Node& n : nodes_) drawNode(n);
+  return drawList_;
+}
+
+void UiSystem::drawNode(const Node& n) {
+  if (auto* button = dynamic_cast<Button*>(n.control); button && button->isActiveAndEnabled()) button->applyTint();
+  drawList_.setClip(n.clipped, n.clip);
+  if (n.image && n.image->isActiveAndEnabled()) drawImage(n, *n.image);
+  if (n.text && n.text->isActiveAndEnabled()) drawText(n, *n.text);
+}
+
+void UiSystem::drawImage(const Node& n, Image& image) {
+  Color c = image.displayedColor();
+  if (c.a <= 0) return;
+  Rect r = n.local;
+  if (image.preserveAspect) {
+    // Sprites are square: the largest square centred in the rectangle.
+    float side = std::min(r.size().x, r.size().y);
+    Vec2 centre = r.center();
+    r = {centre - Vec2(side * 0.5f), centre + Vec2(side * 0.5f)};
+  }
+  sprites_.ensure(image.sprite);
+  drawList_.setTexture(UiTexture::Sprites);
+  SliceSpec slice{image.cornerRadius, SpriteAtlas::borderUv(image.sprite)};
+  FillSpec fill{image.fillMethod, image.fillOrigin, image.fillAmount(), image.fillClockwise};
+  emitImage(drawList_, n.frame, r, sprites_.uv(image.sprite), c, slice, fill);
+}
+
+void UiSystem::drawText(const Node& n, Text& text) {
+  if (text.text.empty() || !fonts_.loaded()) return;
+  float unit = n.frame.unitScale();  // screen pixels per canvas unit here
+  if (unit <= 0) return;
+  TextStyle style;
+  style.pixels = std::max(1, int(std::lround(text.fontSize * unit)));
+  style.face = text.bold ? 1 : 0;
+  style.hAlign = text.alignment;
+  style.vAlign = text.verticalAlignment;
+  style.wrap = text.wrap;
+  style.lineSpacing = text.lineSpacing;
+  Vec2 box = n.local.size() * unit;
+  if (text.layouts_ == 0 || text.laidText_ != text.text || !sameStyle(style, text.laidStyle_) ||
+      text.laidBox_ != box || text.run_.atlasGeneration != fonts_.atlas().generation()) {
+    fonts_.layout(text.text, style, box, text.run_);
+    text.laidText_ = text.text;
+    text.laidStyle_ = style;
+    text.laidBox_ = box;
+    ++text.layouts_;
+  }
+  // The run's box pixels (origin top-left, y down) to screen; snapped to whole pixels
+  // when nothing rotates the label, so glyphs stay crisp.
+  Frame2 boxFrame = n.frame * Frame2::translation({n.local.min.x, n.local.max.y}) *
+                    Frame2{{1 / unit, 0}, {0, -1 / unit}, {0, 0}};
+  if (boxFrame.axisAligned()) boxFrame.origin = glm::round(boxFrame.origin);
+  drawList_.setTexture(UiTexture::Glyphs);
+  auto emitRun = [&](Vec2 offsetPx, Color color) {
+    Frame2 f = boxFrame * Frame2::translation(offsetPx);
+    for (const GlyphQuad& q : text.run_.quads) emitRect(drawList_, f, Rect{q.min, q.max}, Rect{q.uvMin, q.uvMax}, color);
+  };
+  if (text.shadowColor.a > 0 && text.shadowOffset != Vec2(0))
+    emitRun(Vec2(text.shadowOffset.x, -text.shadowOffset.y) * unit, text.shadowColor);
+  if (text.outlineColor.a > 0 && text.outlineWidth > 0) {
+    float w = text.outlineWidth * unit;
+    for (Vec2 d : {Vec2(-1, -1), Vec2(0, -1), Vec2(1, -1), Vec2(-1, 0), Vec2(1, 0), Vec2(-1, 1), Vec2(0, 1), Vec2(1, 1)})
+      emitRun(d * w, text.outlineColor);
+  }
+  if (text.color.a > 0) emitRun(Vec2(0), text.color);
+}
+
+void UiSystem::render(World&) {
+  buildDrawList();
+  submit();
+}
+
+void UiSystem::submit() {
+  Draw2D* d = world_.service<Draw2D>();
+  if (!d) return;
+  if (d != draw2d_) {
+    draw2d_ = d;
+    spriteTexture_ = glyphTexture_ = TextureId{};
+  }
+  if (!spriteTexture_) {
+    spriteTexture_ = d->createTexture(sprites_.width(), sprites_.height(), sprites_.rgba().data());
+    sprites_.markUploaded();
+  } else if (sprites_.dirty()) {
+    d->updateTexture(spriteTexture_, sprites_.rgba().data());
+    sprites_.markUploaded();
+  }
+  GlyphAtlas& atlas = fonts_.atlas();
+  if (!glyphTexture_) {
+    glyphTexture_ = d->createTexture(GlyphAtlas::kSize, GlyphAtlas::kSize, atlas.rgba().data());
+    atlas.markUploaded();
+  } else if (atlas.dirty()) {
+    d->updateTexture(glyphTexture_, atlas.rgba().data());
+    atlas.markUploaded();
+  }
+  const auto& vertices = drawList_.vertices();
+  bool clipOn = false;
+  Rect clip;
+  for (const DrawBatch& b : drawList_.batches()) {
+    if (b.clipped != clipOn || (b.clipped && (b.clip.min != clip.min || b.clip.max != clip.max))) {
+      if (clipOn) d->popClip();
+      if (b.clipped) d->pushClip(b.clip.min, b.clip.max);
+      clipOn = b.clipped;
+      clip = b.clip;
+    }
+    TextureId texture = b.texture == UiTexture::Sprites  ? spriteTexture_
+                        : b.texture == UiTexture::Glyphs ? glyphTexture_
+                                                         : TextureId{};
+    d->triangles(vertices.data() + b.first, b.count, texture);
+  }
+  if (clipOn) d->popClip();
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,138 @@
+#pragma once
+// The UI system: each frame it lays out every canvas, hands pointer presses, moves and
+// lifts to controls (in frameStart, after the input module has read this frame's
+// events, so install the input module first), and in render turns what is visible
+// into triangles for the renderer's 2D overlay (install the UI before the renderer, so
+// its render phase queues before the renderer draws).
+//
+// Without a renderer the UI still lays out, hit-tests and builds its draw list against
+// a fixed screen size (setScreenSize), which is how tests and headless runs without
+// pictures use it.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/render/draw2d.h"
+#include "engine/ui/components.h"
+#include "engine/ui/controls.h"
+#include "engine/ui/draw_list.h"
+#include "engine/ui/font.h"
+#include "engine/ui/sprites.h"
+
+namespace engine {
+class Input;
+}
+
+namespace engine::ui {
+
+// One pointer as the UI sees it in a frame (from the input module's pointers).
+struct PointerSample {
+  int id = 0;
+  Vec2 pos{0};              // screen pixels, top-left origin
+  bool down = false;        // held at the end of the frame
+  bool pressed = false;     // went down this frame
+  bool released = false;    // went up this frame (a tap can do both)
+};
+
+class UiSystem : public System {
+ public:
+  // Adds itself to the world as a system and as the UiSystem service.
+  explicit UiSystem(World& world);
+  ~UiSystem() override;
+  UiSystem(const UiSystem&) = delete;
+  UiSystem& operator=(const UiSystem&) = delete;
+
+  World& world() const { return world_; }
+
+  void frameStart(World&) override;
+  void render(World&) override;
+  void sceneWillUnload(World&) override;
+
+  // ---- screen ----
+  // The renderer's screen size when there is one; otherwise this (1280×720 at first).
+  void setScreenSize(Vec2 pixels) { fallbackScreen_ = pixels; }
+  Vec2 screenSize() const;
+
+  // ---- layout and drawing (both also run by the frame) ----
+  void layout();
+  // Lays out and rebuilds the draw list from what is visible now.
+  const DrawList& buildDrawList();
+  const DrawList& drawList() const { return drawList_; }
+
+  // ---- pointers ----
+  // The topmost raycast target under a screen point (nullptr: nothing of the UI).
+  GameObject* hitTest(Vec2 screen);
+  // The control a press at `screen` would reach, or nullptr.
+  Control* controlAt(Vec2 screen);
+  // The pointer id scripted clicks use (the mouse is 0, fingers count up from 1).
+  static constexpr int kScriptPointer = 1000;
+
+  // A point in an element's own frame (canvas units, origin at its pivot); false when
+  // the element was not laid out this frame.
+  bool screenToLocal(const GameObject& element, Vec2 screen, Vec2& local) const;
+  // Where an element's centre is on screen, laid out now; false when it is not shown.
+  bool screenCentre(const GameObject& element, Vec2& screen);
+
+  // ---- input feeding (used by controls) ----
+  void setAxis(std::string_view name, float value);
+  void clearAxis(std::string_view name);
+  void setButton(std::string_view name, bool down);
+
+  // ---- resources ----
+  FontLibrary& fonts() { return fonts_; }
+  SpriteAtlas& sprites() { return sprites_; }
+
+  void addCanvas(Canvas& canvas);
+  void removeCanvas(Canvas& canvas);
+
+ private:
+  struct Node {
+    GameObject* object;
+    Frame2 frame;       // element frame → screen
+    Rect local;         // element rectangle in its frame
+    bool clipped;
+    Rect clip;          // screen pixels
+    Image* image;
+    Text* text;
+    Control* control;
+  };
+  struct Capture {
+    int pointer;
+    Ref<Control> control;
+    Vec2 last;
+  };
+
+  void walk(GameObject& o, const Frame2& parentFrame, const Rect& parentLocal, bool clipped, const Rect& clip,
+            bool isCanvasRoot);
+  int hitNode(Vec2 screen) const;
+  Control* handlerOf(int node) const;
+  void gatherPointers();  // the input module's mouse and fingers
+  void handlePointers();
+  Capture* captureOf(int pointer);
+  void dropCapture(int pointer, bool lost);
+  void drawNode(const Node& n);
+  void drawImage(const Node& n, Image& image);
+  void drawText(const Node& n, Text& text);
+  void submit();
+
+  World& world_;
+  Vec2 fallbackScreen_{1280, 720};
+  std::vector<Ref<Canvas>> canvases_;
+  std::vector<Canvas*> ordered_;
+  std::vector<Node> nodes_;
+  uint64_t laidOutFrame_ = UINT64_MAX;
+  std::vector<PointerSample> pointers_;
+  std::vector<Capture> captures_;
+  bool inFrame_ = false;
+  std::vector<Control*> refreshList_;
+  DrawList drawList_;
+  FontLibrary fonts_;
+  SpriteAtlas sprites_;
+
+  // Renderer textures, made on first submit and rebuilt when the overlay changes.
+  Draw2D* draw2d_ = nullptr;
+  TextureId spriteTexture_, glyphTexture_;
+};
+
+}  // namespace engine::ui
