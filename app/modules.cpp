@@ -1,26 +1,109 @@
 #include "app/modules.h"
 
+#include <chrono>
+
+#include "engine/anim/anim.h"
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
 #include "engine/core/reflect.h"
+#include "engine/input/input.h"
+#include "engine/platform/window.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
 
 namespace app {
 
 void registerAllTypes() {
-  // Each module's registerTypes joins here as the module lands.
-  (void)engine::TypeRegistry::global();
+  auto& r = engine::TypeRegistry::global();
+  engine::render::registerTypes(r);
+  engine::anim::registerTypes(r);
+  engine::ui::registerTypes(r);
+  engine::audio::registerTypes(r);
 }
 
 struct Modules::Impl {
   engine::World& world;
   ModuleOptions options;
+  // Order matters: input first (the UI reads it in frameStart), the renderer last.
+  std::unique_ptr<engine::input::InputModule> input;
+  std::unique_ptr<engine::ui::UiSystem> ui;
+  std::unique_ptr<engine::audio::AudioModule> audio;
+  engine::anim::AnimationSystem* anim = nullptr;
+  std::unique_ptr<engine::Renderer> renderer;
+  int inputListener = 0;
+  int lifecycleListener = 0;
 };
 
-Modules::Modules(engine::World& world, const ModuleOptions& options) : impl_(new Impl{world, options}) {}
-Modules::~Modules() = default;
+Modules::Modules(engine::World& world, const ModuleOptions& options) : impl_(new Impl{world, options}) {
+  auto& m = *impl_;
+  m.input = engine::input::install(world);
+  m.ui = engine::ui::install(world);
+  m.anim = &engine::anim::install(world);
+  engine::RenderConfig rc;
+  rc.width = options.width;
+  rc.height = options.height;
+  rc.offscreen = options.headless;
+  m.renderer = engine::render::install(world, rc);
+  bool windowed = m.renderer && m.renderer->window();
+  m.audio = engine::audio::install(world, windowed);
+  if (m.renderer) {
+    m.input->input().setScreenSize(engine::Vec2(float(m.renderer->width()), float(m.renderer->height())));
+    if (auto* w = m.renderer->window())
+      m.inputListener = w->addEventListener([this](const SDL_Event& e) { impl_->input->input().feedEvent(e); });
+    m.lifecycleListener = m.renderer->lifecycle().addListener([this](engine::AppEvent e) {
+      auto& mm = *impl_;
+      if (e == engine::AppEvent::Background) mm.audio->audio().setPaused(true);
+      if (e == engine::AppEvent::Foreground) mm.audio->audio().setPaused(false);
+      if (e == engine::AppEvent::Resized)
+        mm.input->input().setScreenSize(engine::Vec2(float(mm.renderer->width()), float(mm.renderer->height())));
+    });
+  }
+}
 
-ScenarioHooks Modules::scenarioHooks() { return {}; }
-bool Modules::pumpEvents() { return true; }
-bool Modules::paused() const { return false; }
+Modules::~Modules() {
+  auto& m = *impl_;
+  if (m.renderer) {
+    if (auto* w = m.renderer->window()) w->removeEventListener(m.inputListener);
+    m.renderer->lifecycle().removeListener(m.lifecycleListener);
+  }
+  m.renderer.reset();
+  m.audio.reset();
+  engine::anim::uninstall(m.world);
+  m.ui.reset();
+  m.input.reset();
+}
+
+ScenarioHooks Modules::scenarioHooks() {
+  ScenarioHooks h;
+  h.click = [](engine::World& w, engine::GameObject& o, std::string& why) { return engine::ui::click(w, o, why); };
+  h.axis = [this](engine::World&, const std::string& name, float v) { impl_->input->input().setVirtualAxis(name, v); };
+  h.button = [this](engine::World&, const std::string& name, bool down) {
+    impl_->input->input().setVirtualButton(name, down);
+  };
+  h.screenshot = [this](engine::World& w, const std::string& path, std::string& why) {
+    if (!impl_->renderer) {
+      why = "no renderer (no GLES 3 here)";
+      return false;
+    }
+    (void)w;
+    if (!impl_->renderer->screenshot(path)) {
+      why = "cannot write " + path;
+      return false;
+    }
+    return true;
+  };
+  return h;
+}
+
+bool Modules::pumpEvents() {
+  auto* w = impl_->renderer ? impl_->renderer->window() : nullptr;
+  if (!w) return true;
+  w->pumpEvents();
+  return !w->lifecycle().quitRequested();
+}
+
+bool Modules::paused() const { return impl_->renderer && impl_->renderer->lifecycle().paused(); }
 void Modules::present() {}
-bool Modules::hasWindow() const { return false; }
+bool Modules::hasWindow() const { return impl_->renderer && impl_->renderer->window(); }
 
 }  // namespace app
