@@ -526,7 +526,10 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir, ec);
   for (const Sound& sound : kSounds) {
     Samples s = sound.make();
+    float peak = 0;
+    for (float x : s) peak = std::max(peak, std::fabs(x));
     removeDc(s, sound.loop);
+    normalise(s, peak);  // taking the offset away moves the peak
     if (!sound.loop) edges(s, 0, 0.002);
     engine::wav::Pcm16 pcm;
     pcm.sampleRate = kRate;

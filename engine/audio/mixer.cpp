@@ -231,6 +231,7 @@ void Mixer::advance(size_t frames) {
   for (Voice& v : voices_) {
     if (!v.active || v.paused) continue;
     v.fresh = false;
+    targetGains(v, v.gainL, v.gainR);  // where a mixed block would have left them
     if (v.stopping || !step(v, frames)) release(v);
   }
 }
