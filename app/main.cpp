@@ -38,7 +38,7 @@ void usage() {
       "  --events FILE         write the event log (JSON lines)\n"
       "  --seed N              random seed (default 1)\n"
       "  --frame-time S        virtual frame time in seconds (default 1/60)\n"
-      "  --frames N            headless: stop after N frames\n"
+      "  --frames N            stop after N frames\n"
       "  --scene NAME          start in this scene instead of the first of the build order\n"
       "  --data-dir DIR        where progress and user settings live\n"
       "  --content DIR         where the content files are\n"
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     } else {
       using clock = std::chrono::steady_clock;
       auto last = clock::now();
-      while (!world.quitRequested()) {
+      for (long f = 0; !world.quitRequested() && (opt.frames < 0 || f < opt.frames); ++f) {
         if (!modules.pumpEvents()) break;
         auto now = clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
