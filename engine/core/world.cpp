@@ -348,7 +348,7 @@ void World::teardown(GameObject* o) {
     if (x->destroyed_) continue;
     x->destroyed_ = true;
     if (x->inScene_) {
-      unlinkFromTags(x);
+      if (!bulkUnload_) unlinkFromTags(x);
       --objectCount_;
     }
     x->retire();
@@ -359,7 +359,10 @@ void World::unlinkFromTags(GameObject* o) {
   auto it = tagged_.find(o->tag_);
   if (it == tagged_.end()) return;
   auto& v = it->second;
-  v.erase(std::remove(v.begin(), v.end(), o), v.end());
+  // Sorted by serial: find by halving.
+  auto at = std::lower_bound(v.begin(), v.end(), o, [](GameObject* a, GameObject* b) { return a->serial_ < b->serial_; });
+  if (at != v.end() && *at == o) v.erase(at);
+  else v.erase(std::remove(v.begin(), v.end(), o), v.end());
 }
 
 void World::detach(GameObject* o) {
@@ -795,8 +798,13 @@ bool World::loadSceneFromText(std::string_view name, const std::string& text, co
 }
 
 void World::unloadScene() {
+  // Tag lists are swept once at the end instead of per object.
+  bulkUnload_ = true;
   std::vector<GameObject*> copy = roots_;
   for (GameObject* o : copy) destroyImmediate(o);
+  bulkUnload_ = false;
+  for (auto& [tag, list] : tagged_)
+    list.erase(std::remove_if(list.begin(), list.end(), [](GameObject* o) { return o->destroyed(); }), list.end());
   flushDestroys();
   dropDeadWork();
 }

@@ -268,6 +268,7 @@ class World {
 
   HookList updateList_, lateList_, fixedList_, guiList_;
   bool listsDirty_ = false;
+  bool bulkUnload_ = false;
   std::vector<Ref<Component>> startQueue_;
 
   std::vector<PendingCall> calls_;  // min-heap on (due, order)
