@@ -1,0 +1,136 @@
+#pragma once
+// Inside the physics module only: the Bullet side of PhysicsWorld and the conversions.
+#include <btBulletDynamicsCommon.h>
+
+#include <vector>
+
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
+
+namespace engine {
+
+inline btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 toVec(const btVector3& v) { return {float(v.x()), float(v.y()), float(v.z())}; }
+inline btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat toQuat(const btQuaternion& q) { return Quat(float(q.w()), float(q.x()), float(q.y()), float(q.z())); }
+inline btTransform toBt(Vec3 p, Quat q) { return btTransform(toBt(q), toBt(p)); }
+
+// What a Bullet collision object stands for: its user pointer is the Collider or the
+// Rigidbody, its user index says which, and these bits (user index 3) let the pair
+// filter decide without touching our objects.
+enum ObjectKind : int { kKindCollider = 1, kKindBody = 2 };
+enum ObjectBits : int {
+  kBitDynamic = 1 << 0,   // a body that is not kinematic
+  kBitTrigger = 1 << 1,
+  kBitMoving = 1 << 2,    // belongs to a body (dynamic or kinematic)
+};
+
+enum class ShapeKind : int { None = 0, Box = 1, Sphere = 2, Capsule = 3, Mesh = 4 };
+
+// Skips the second AABB pass Bullet makes at the start of each step: the physics
+// world keeps every AABB current itself (after integration, and when it moves things).
+class OwnDynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override {
+    if (!aabbsCurrent) btDiscreteDynamicsWorld::updateAabbs();
+  }
+  bool aabbsCurrent = false;
+};
+
+// Pairs that can matter: layers that touch, not two parts of one body, and at least
+// one dynamic body (or a trigger meeting anything that moves).
+struct PairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+struct PhysicsWorld::Impl {
+  explicit Impl(PhysicsWorld& owner);
+  ~Impl();
+
+  PhysicsWorld& self;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  OwnDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
+  PairFilter filter;
+  btEmptyShape emptyShape;
+
+  std::vector<Collider*> colliders;  // every collider in the world
+  std::vector<Rigidbody*> bodies;    // every body in the world
+  std::vector<Rigidbody*> dirtyBodies;
+  std::vector<Collider*> dirtyColliders;
+  bool dirty = false;
+  int interested = 0;                // colliders that want events (or are triggers)
+
+  std::vector<uint32_t> freeIds;
+  uint32_t nextId = 1;
+
+  // ---- events ----
+  struct Pair {
+    uint64_t key = 0;
+    Collider* a = nullptr;  // lower id
+    Collider* b = nullptr;
+    uint32_t idA = 0, idB = 0;
+    bool trigger = false;
+    bool dead = false;
+    Vec3 relativeVelocity{0};  // b's minus a's
+    int pointCount = 0;
+    std::array<ContactPoint, 4> points{};  // normals from b toward a
+  };
+  enum class EventKind : uint8_t { ContactEnter, ContactExit, TriggerEnter, TriggerStay, TriggerExit };
+  struct Event {
+    EventKind kind;
+    Pair pair;
+  };
+  std::vector<Pair> prev, cur;
+  std::vector<Event> events;
+  int dispatching = 0;
+
+  // ---- query scratch ----
+  mutable std::vector<const btDbvtNode*> stack;
+
+  // membership helpers
+  uint32_t allocId();
+  void freeId(uint32_t id);
+  Rigidbody* nearestBody(Collider& c) const;
+  void markDirty(Rigidbody& b);
+  void markDirty(Collider& c);
+  void detachFromBullet(Rigidbody& b);
+  void removeStandalone(Collider& c);
+  void flush();
+  void rebuildBody(Rigidbody& b);
+  void rebuildStandalone(Collider& c);
+  bool buildShape(Collider& c);
+  void applySettings(Rigidbody& b);
+  int groupOf(int layer) const { return int(1u << (layer & 31)); }
+  int maskOf(int layer) const { return int(self.matrix_.row(layer)); }
+  void refreshInterest(Collider& c);
+  void setInterest(Collider& c, bool contacts, bool triggers);
+
+  // the step
+  void syncFromScene();
+  void writeBack();
+  void collectPairs();
+  void dispatchEvents();
+  void dropPairsOf(Collider& c);
+  void deliver(const Event& e);
+};
+
+// Access to the private parts of components for the module's own code.
+struct PhysicsAccess {
+  static void prepare(Rigidbody& b);  // pending edits taken in, so calls act at once
+  // A mesh's vertices already hold the centre; other shapes are placed at it.
+  static Vec3 shapeOffset(const Collider& c);
+  static void shapeWorldPose(const Collider& c, Vec3& p, Quat& q);
+  static Vec3 impactVelocity(const Collider& c, Vec3 point);
+};
+
+// World pose of a collider's shape centre, from its transform (Bullet not involved).
+void colliderPose(const Collider& c, Vec3& position, Quat& rotation);
+// Absolute scale components (negative scales mirror nothing in physics).
+Vec3 absScale(Vec3 s);
+
+}  // namespace engine
