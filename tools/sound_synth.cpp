@@ -294,13 +294,15 @@ Samples explosion() {
 // A rush of air past the ears: band-passed noise sweeping up and down, swelling.
 Samples whoosh() {
   Noise n(61);
-  Svf band;
+  Svf first, second;  // two band-passes in a row: a narrower, more audible sweep
   Samples s(frames(0.9));
   const double len = double(s.size()) / kRate;
   for (size_t i = 0; i < s.size(); ++i) {
     const double t = double(i) / kRate, u = t / len;
-    band.run(n.white(), 350 + 1700 * std::sin(kPi * std::pow(u, 0.8)), 1.6);
-    s[i] = float(band.band * std::pow(std::sin(kPi * u), 2));
+    const double centre = 300 + 1500 * std::sin(kPi * std::pow(u, 0.8));
+    first.run(n.white(), centre, 2.5);
+    second.run(first.band, centre, 2.5);
+    s[i] = float(second.band * std::pow(std::sin(kPi * u), 2));
   }
   normalise(s, 0.8f);
   return s;

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <vector>
 
+#include <SDL.h>
+
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -354,6 +356,50 @@ TEST(GeneratedSounds, SynthesiserIsDeterministic) {
     EXPECT_FALSE(fresh.empty());
     EXPECT_EQ(fresh, read(std::filesystem::path(IRONHOLD_GENERATED_DIR) / "audio" / (std::string(name) + ".wav"))) << name;
   }
+}
+
+}  // namespace
+
+// ---- the device ------------------------------------------------------------------------
+
+namespace {
+
+class AudioDevice : public testing::Test {
+ protected:
+  void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
+};
+
+TEST_F(AudioDevice, NoDeviceIsOneLogLineAndTheGameGoesOnSilently) {
+  audio::registerTypes(TypeRegistry::global());
+  setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+  World world;
+  Log::clear();
+  auto module = audio::install(world, true);
+  Audio& service = *world.service<Audio>();
+  EXPECT_FALSE(service.hasDevice());
+  ASSERT_EQ(Log::lines().size(), 1u);
+  EXPECT_EQ(Log::lines()[0].rfind("Audio: no output device", 0), 0u) << Log::lines()[0];
+  auto* s = world.createObject("Speaker")->addComponent<AudioSource>();
+  s->clip.ptr = level(0.5f, 0.2f);
+  s->play();
+  EXPECT_TRUE(s->isPlaying());
+  for (int i = 0; i < 30; ++i) world.frame(kFrame);
+  EXPECT_FALSE(s->isPlaying());  // ended on the frame clock as it would have aloud
+}
+
+TEST_F(AudioDevice, ARealDeviceDrivesTheVoicesFromItsOwnThread) {
+  audio::registerTypes(TypeRegistry::global());
+  setenv("SDL_AUDIODRIVER", "dummy", 1);  // SDL's own silent device: a real callback thread
+  World world;
+  auto module = audio::install(world, true);
+  Audio& service = *world.service<Audio>();
+  ASSERT_TRUE(service.hasDevice());
+  VoiceId v = service.playClip(level(0.5f, 0.2f).get(), 1);
+  EXPECT_TRUE(service.mixer().isPlaying(v));
+  world.frame(1);  // frames do not move voices when a device does
+  EXPECT_TRUE(service.mixer().isPlaying(v));
+  for (int i = 0; i < 200 && service.mixer().isPlaying(v); ++i) SDL_Delay(10);
+  EXPECT_FALSE(service.mixer().isPlaying(v));
 }
 
 }  // namespace
