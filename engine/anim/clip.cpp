@@ -69,24 +69,23 @@ void Clip::sample(float t, bool loopIt, Pose& out) const {
   }
 }
 
-bool Clip::finish(std::string& duplicate) {
-  auto byTime = [](const auto& x, const auto& y) { return x.time < y.time; };
-  for (size_t j = 0; j < kJointCount; ++j) {
-    auto& keys = tracks[j];
-    std::stable_sort(keys.begin(), keys.end(), byTime);
-    for (size_t k = 1; k < keys.size(); ++k)
-      if (keys[k].time == keys[k - 1].time) {
-        duplicate = jointName(static_cast<Joint>(j));
-        return false;
-      }
-  }
-  std::stable_sort(pelvis.begin(), pelvis.end(), byTime);
-  for (size_t k = 1; k < pelvis.size(); ++k)
-    if (pelvis[k].time == pelvis[k - 1].time) {
-      duplicate = "root";
+bool Clip::finish(std::string& problem) {
+  auto check = [&](auto& keys, const char* what) {
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& x, const auto& y) { return x.time < y.time; });
+    if (!keys.empty() && keys.front().time != 0) {
+      problem = std::string(what) + " has no key at 0";
       return false;
     }
-  return true;
+    for (size_t k = 1; k < keys.size(); ++k)
+      if (keys[k].time == keys[k - 1].time) {
+        problem = std::string(what) + " has two keys at one time";
+        return false;
+      }
+    return true;
+  };
+  for (size_t j = 0; j < kJointCount; ++j)
+    if (!check(tracks[j], jointName(static_cast<Joint>(j)))) return false;
+  return check(pelvis, "root");
 }
 
 Clip makeGait(std::string name, const GaitParams& p) {
@@ -232,9 +231,9 @@ bool parseClipSet(const std::string& text, const std::string& file, ClipSet& out
     }
   }
   for (size_t i = 0; i < out.clips.size(); ++i) {
-    std::string dup;
-    if (!out.clips[i].finish(dup)) {
-      error = detail::formatError(file, clipLines[i], "key", "clip \"" + out.clips[i].name + "\" has two keys for " + dup + " at one time");
+    std::string problem;
+    if (!out.clips[i].finish(problem)) {
+      error = detail::formatError(file, clipLines[i], "key", "clip \"" + out.clips[i].name + "\": " + problem);
       return false;
     }
   }

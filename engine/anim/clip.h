@@ -6,7 +6,8 @@
 //
 //   # A keyframed clip: `key` lines give joint rotations (Euler degrees, see skeleton.h)
 //   # at a normalised time 0..1. Each joint has its own track made of the keys that name
-//   # it; a joint no key names stays in the rest pose. `root X Y Z` offsets the pelvis
+//   # it, starting with a key at 0, and holds its last key's value to the end; a joint
+//   # no key names stays in the rest pose. `root X Y Z` offsets the pelvis
 //   # (metres). A side-less limb ("upperArm") sets both sides, the left one mirrored.
 //   clip "punch_jab" length 0.8 linear           # `loop` marks a cycle; `linear` turns
 //     key 0    upperArmR -50 0 10  lowerArmR -110 0 0     # off the ease in and out that
@@ -51,9 +52,9 @@ class Clip {
   // The pose at normalised time `t`: wrapped into 0..1 when `loop`, clamped otherwise.
   // Writes every joint (rest rotation where a joint has no track). No allocation.
   void sample(float t, bool loop, Pose& out) const;
-  // Sorts the tracks by time; false (with `duplicate` naming the joint) when one joint
-  // has two keys at the same time.
-  bool finish(std::string& duplicate);
+  // Sorts the tracks by time; false (with `problem` saying why) when a track does not
+  // start at time 0 or has two keys at one time.
+  bool finish(std::string& problem);
 };
 
 struct GaitParams {

@@ -53,6 +53,7 @@ struct PendingTransition {
   size_t layer;
   TransitionFrom kind;
   std::string from, to;
+  std::vector<std::string> except;
   TransitionDef def;
 };
 
@@ -362,6 +363,18 @@ class Parser {
       p.kind = TransitionFrom::State;
       p.from = cur.next().text;
     }
+    while (p.kind != TransitionFrom::State && cur.peekIs("except")) {
+      cur.next();
+      std::string name;
+      if (cur.peekIs("tag")) {
+        cur.next();
+        if (!cur.word("except tag", name)) return false;
+        p.def.exceptTags.push_back(name);
+      } else {
+        if (!cur.word("except", name)) return false;
+        p.except.push_back(name);
+      }
+    }
     if (!cur.word("transition target", p.to)) return false;
     while (!cur.done()) {
       std::string w = cur.next().text;
@@ -419,6 +432,11 @@ class Parser {
       if (p.kind == TransitionFrom::State) {
         p.def.from = layer.findState(p.from);
         if (p.def.from < 0) return fail("transition", "no state \"" + p.from + "\" in layer \"" + layer.name + "\"");
+      }
+      for (const std::string& e : p.except) {
+        int s = layer.findState(e);
+        if (s < 0) return fail("except", "no state \"" + e + "\" in layer \"" + layer.name + "\"");
+        p.def.exceptStates.push_back(s);
       }
       p.def.to = layer.findState(p.to);
       if (p.def.to < 0) return fail("transition target", "no state \"" + p.to + "\" in layer \"" + layer.name + "\"");

@@ -27,6 +27,7 @@
 //   transition "Punch" "Idle" exit 0.9 duration 0.2         # exit time, normalised
 //   transition any "Dead" when Dead duration 0.1            # from every other state
 //   transition tag "HitTag" "Hit" when ReactionTrigger ReactionNumber == 2 restart
+//   transition any except tag "Fly" except "Dead" "Wave" when Wave
 //
 //   layer "Arms" weight 1 mask upperArm lowerArm hand       # later layers override the
 //   default "Free"                                          # masked joints; a state with
@@ -39,7 +40,8 @@
 // the object is left to whatever else moves it (physics, a navigation agent).
 //
 // Transitions: `transition FROM TO [when COND...] [exit T] [duration S] [restart]`.
-// FROM is a state, `any`, or `tag T` (every state with that tag). Conditions: `P` (a
+// FROM is a state, `any`, or `tag T` (every state with that tag); `any` and `tag T` may
+// be followed by `except "S"` and `except tag T` to leave states out. Conditions: `P` (a
 // bool is true or a trigger is set), `!P`, `P > N`, `P < N`, `P == N`, `P != N` (the
 // last two for ints). `exit T` waits until the source's normalised time reaches T (in
 // its current pass when it loops and T < 1). `duration` is the cross-fade in seconds
@@ -119,6 +121,8 @@ struct TransitionDef {
   TransitionFrom fromKind = TransitionFrom::State;
   int from = -1;        // fromKind State
   std::string fromTag;  // fromKind Tag
+  std::vector<int> exceptStates;        // any / tag: states left out
+  std::vector<std::string> exceptTags;  // any / tag: tags left out
   int to = -1;
   std::vector<Condition> conditions;
   bool hasExitTime = false;

@@ -28,6 +28,8 @@ void StateMachine::bind(std::shared_ptr<const AnimatorController> controller) {
         bool applies = tr.fromKind == TransitionFrom::Any ||
                        (tr.fromKind == TransitionFrom::Tag && l.states[s].tag == tr.fromTag) ||
                        (tr.fromKind == TransitionFrom::State && tr.from == int(s));
+        for (int e : tr.exceptStates) applies = applies && e != int(s);
+        for (const std::string& e : tr.exceptTags) applies = applies && l.states[s].tag != e;
         if (applies) out[s].push_back(uint16_t(t));
       }
     }
