@@ -1,0 +1,54 @@
+#pragma once
+// The desktop build's advertising: the local house-ad service (engine::LocalAdService)
+// and the full-screen overlay that shows its ads.
+//
+// HouseAds lives on a persistent object of its own (from the "HouseAd" prefab: a canvas
+// above everything with the ad's picture, headline, message, a countdown and a close
+// button, plus a banner strip). On creation it installs a LocalAdService configured from
+// settings when the world has no advertising service yet, and owns it until destroyed.
+// Every frame it mirrors what the service has on screen: the overlay shows while an ad
+// is up, the countdown reads "Closes in N" (unscaled seconds, so it runs over a paused
+// game), and the close button (Close) dismisses the ad early.
+#include <memory>
+
+#include "engine/core/component.h"
+#include "engine/platform/ad_service.h"
+#include "engine/ui/components.h"
+
+namespace game {
+
+class HouseAds : public engine::Component {
+  IH_COMPONENT(HouseAds)
+
+ public:
+  engine::Ref<engine::GameObject> screen;       // the full-screen layer
+  engine::Ref<engine::ui::Text> headline;
+  engine::Ref<engine::ui::Text> message;
+  engine::Ref<engine::ui::Text> countdown;
+  engine::Ref<engine::GameObject> closeButton;
+  engine::Ref<engine::GameObject> banner;       // strip where a shown banner sits
+  engine::Ref<engine::ui::Text> bannerText;
+
+  // Makes the persistent "HouseAd" object (the prefab, or a bare one when the prefab
+  // cannot be built) unless one lives already; returns its component.
+  static HouseAds* bringUp(engine::World& world);
+
+  void onCreate() override;
+  void onDestroy() override;
+  void update() override;
+
+  // The close button.
+  void Close();
+
+  // The service this overlay shows: the installed one if it is local, else none.
+  engine::LocalAdService* local() const;
+
+ private:
+  void showBanner(const engine::LocalAdService::Banner* b);
+
+  std::unique_ptr<engine::LocalAdService> own_;
+  int shownSeconds_ = -1;
+  bool wasShowing_ = false;
+};
+
+}  // namespace game
