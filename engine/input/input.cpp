@@ -47,9 +47,11 @@ bool Input::hasAxis(std::string_view name) const { return findAxis(name) != null
 bool Input::hasButton(std::string_view name) const { return findButton(name) != nullptr; }
 
 void Input::warnUnknown(const char* what, std::string_view name) const {
-  std::string key = std::string(what) + ":" + std::string(name);
-  if (std::find(warned_.begin(), warned_.end(), key) != warned_.end()) return;
-  warned_.push_back(std::move(key));
+  // Compared in place: a name the game reads every frame costs no allocation after the first.
+  const char kind = what[0];
+  for (const std::string& w : warned_)
+    if (w[0] == kind && std::string_view(w).substr(1) == name) return;
+  warned_.push_back(kind + std::string(name));
   logLine("Input: unknown ", what, " \"", name, "\" (not in input.txt); it reads as ", what[0] == 'a' ? "0" : "not pressed");
 }
 
