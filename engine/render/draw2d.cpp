@@ -63,12 +63,19 @@ void Draw2D::append(const Vertex2D* v, size_t count, TextureId texture) {
   uint32_t tex = texture.value;
   if (tex >= textures_.size() || !textures_[tex].live) tex = 0;
   int clip = clipStack_.empty() ? -1 : clipStack_.back();
-  // Runs with the same texture and clip share one draw call.
-  if (!commands_.empty() && commands_.back().texture == tex && commands_.back().clip == clip)
-    commands_.back().count += uint32_t(count);
-  else
+  // Untextured vertices carry a marker uv the shader reads as white, so they join the
+  // run of whatever texture is bound: a panel of plain and textured pieces is one draw.
+  Command* last = commands_.empty() ? nullptr : &commands_.back();
+  if (last && last->clip == clip && (tex == 0 || last->texture == 0 || last->texture == tex)) {
+    last->count += uint32_t(count);
+    if (tex) last->texture = tex;
+  } else {
     commands_.push_back({tex, clip, uint32_t(vertices_.size()), uint32_t(count)});
+  }
+  size_t first = vertices_.size();
   vertices_.insert(vertices_.end(), v, v + count);
+  if (tex == 0)
+    for (size_t i = first; i < vertices_.size(); ++i) vertices_[i].uv = kWhiteUv;
 }
 
 void Draw2D::pushClip(Vec2 min, Vec2 max) {

@@ -77,6 +77,7 @@ class Draw2D {
     Vec2 min, max;
   };
   void append(const Vertex2D* v, size_t count, TextureId texture);
+  static constexpr Vec2 kWhiteUv{-2, -2};  // the overlay shader reads this uv as white
   void clear();
 
   Vec2 screen_{1, 1};

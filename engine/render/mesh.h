@@ -12,6 +12,9 @@
 //   "plane"     10 × 10 in x/z, facing +y
 //   "quad"      1 × 1 in x/y, facing -z (toward a camera that looks along +z)
 //
+// Tessellation is kept low (a few hundred triangles for round shapes): phones, and
+// Mesa's software rasteriser, pay for every vertex, twice with sun shadows.
+//
 // Winding: seen from the side a face faces, its corners a, b, c turn so that
 // cross(b - a, c - a) points out of that side (the renderer culls the other side).
 #include <cstdint>
@@ -57,11 +60,11 @@ class MeshBuilder {
   // A flat quad a-b-c-d (in turn, seen from its front).
   void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d);
   void box(Vec3 center, Vec3 size);
-  void sphere(Vec3 center, float radius, int slices = 24, int stacks = 16);
+  void sphere(Vec3 center, float radius, int slices = 16, int stacks = 12);
   // Upright (along y) cylinder with caps.
-  void cylinder(Vec3 center, float radius, float height, int slices = 24);
+  void cylinder(Vec3 center, float radius, float height, int slices = 16);
   // Upright capsule: `height` tip to tip.
-  void capsule(Vec3 center, float radius, float height, int slices = 24, int stacks = 8);
+  void capsule(Vec3 center, float radius, float height, int slices = 16, int stacks = 4);
   // Another mesh, transformed.
   void append(const MeshData& mesh, const Mat4& transform = Mat4(1));
   // Starts the next material slot.

@@ -172,7 +172,7 @@ in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTexture;
 out vec4 fragColor;
-void main() { fragColor = texture(uTexture, vUv) * vColor; }
+void main() { fragColor = (vUv.x < -1.0 ? vec4(1.0) : texture(uTexture, vUv)) * vColor; }
 )";
 
 GLuint compile(GLenum type, const char* source, const char* what) {
@@ -751,7 +751,11 @@ void Renderer::drawScene() {
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE);  // planes and quads cast from either side
+    // Only faces toward the sun cast: half the triangles rasterised, and a one-sided
+    // quad casts from the side it is seen from.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
     glDisable(GL_BLEND);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.f, 4.f);
