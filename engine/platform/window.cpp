@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/log.h"
 
@@ -14,6 +15,15 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
   SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("no display (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  // With no display SDL may still pick a video driver that shows nothing; that is no
+  // window to play in, and the offscreen renderer is the honest answer.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || !std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy") ||
+      !std::strcmp(driver, "evdev")) {
+    error = std::string("no display (video driver '") + (driver ? driver : "none") + "')";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);

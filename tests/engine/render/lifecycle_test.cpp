@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/platform/window.h"
+#include "engine/render/render.h"
 
 using namespace engine;
 
@@ -91,6 +92,26 @@ TEST(Offscreen, ContextRecreationStartsAFreshGeneration) {
   ASSERT_TRUE(s->recreateContext());
   EXPECT_EQ(s->contextGeneration(), g + 1);
   EXPECT_TRUE(s->makeCurrent());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NoDisplay, AWindowedRendererFallsBackToOffscreenAndSaysSo) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  Log::clear();
+  World world;
+  auto r = render::install(world, RenderConfig{64, 48, false});
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->offscreen());
+  EXPECT_EQ(world.service<Window>(), nullptr);
+  ASSERT_EQ(Log::lines().size(), 1u);
+  EXPECT_EQ(Log::lines()[0].rfind("No window: no display", 0), 0u) << Log::lines()[0];
+  EXPECT_NE(Log::lines()[0].find("Rendering offscreen instead"), std::string::npos);
+  world.frame(1.f / 60);
+  EXPECT_EQ(r->capture().width, 64) << "and it draws";
 }
 
 }  // namespace
