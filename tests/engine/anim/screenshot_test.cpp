@@ -85,6 +85,7 @@ class HeroShots : public testing::Test {
     auto* g = ground->addComponent<MeshRenderer>();
     g->mesh = "plane";
     g->color = {0.5f, 0.5f, 0.5f, 1};
+    ground->transform().setLocalScale({6, 1, 6});
   }
 
   void lookAt(Vec3 eye, Vec3 target) {
@@ -180,7 +181,7 @@ TEST_F(HeroShots, LineUpOfEveryBody) {
     ASSERT_TRUE(f->build());
     x += 1.4f;
   }
-  lookAt({x * 0.5f - 0.7f, 2.6f, 13.5f}, {x * 0.5f - 0.7f, 1.3f, 0});
+  lookAt({x * 0.5f - 0.7f, 2.2f, 9.8f}, {x * 0.5f - 0.7f, 1.3f, 0});
   renderer->resizeOffscreen(1280, 520);
   world.frame(1.f / 60);
   Image img = shot("lineup");
