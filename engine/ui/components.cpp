@@ -15,7 +15,9 @@ void Canvas::describe(TypeBuilder<Canvas>& t) {
       .field("scaleMode", &Canvas::scaleMode, {"matchWidthOrHeight", "expand", "shrink", "constantPixelSize"})
       .field("match", &Canvas::match)
       .field("scaleFactor", &Canvas::scaleFactor)
-      .field("sortOrder", &Canvas::sortOrder);
+      .field("sortOrder", &Canvas::sortOrder)
+      .field("worldSpace", &Canvas::worldSpace)
+      .field("worldUnit", &Canvas::worldUnit);
 }
 
 void Canvas::onEnable() {

@@ -39,8 +39,12 @@ namespace engine::ui {
 
 class UiSystem;
 
-// The root of a UI tree. Canvases draw in `sortOrder` (then in the order they were
-// enabled); a canvas below another canvas is just part of that one.
+// The root of a UI tree. A screen canvas covers the screen, scaled from its reference
+// resolution. A world canvas (worldSpace) is a `referenceResolution`-sized board
+// centred on its object's position in the 3D world and facing the camera, one canvas
+// unit being `worldUnit` metres (health bars over heads); it hides behind the camera.
+// World canvases draw first, farthest first; then screen canvases in `sortOrder`
+// (then in the order they were enabled). A canvas below another is part of that one.
 class Canvas : public Component {
   IH_COMPONENT(Canvas)
  public:
@@ -49,6 +53,8 @@ class Canvas : public Component {
   float match = 0.5f;        // 0 fits the reference width, 1 its height
   float scaleFactor = 1;     // ConstantPixelSize only
   int sortOrder = 0;
+  bool worldSpace = false;
+  float worldUnit = 0.01f;   // metres per canvas unit, world canvases only
 
   // Screen pixels per canvas unit at the last layout.
   float scale() const { return scale_; }

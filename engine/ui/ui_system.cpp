@@ -5,6 +5,7 @@
 
 #include "engine/core/object.h"
 #include "engine/input/input.h"
+#include "engine/render/components.h"
 
 namespace engine::ui {
 namespace {
@@ -85,22 +86,45 @@ void UiSystem::removeCanvas(Canvas& canvas) {
                   canvases_.end());
 }
 
+bool UiSystem::placeWorldCanvas(Canvas& canvas, Vec2 screen, Placed& out) const {
+  Camera* camera = Camera::current(world_);
+  if (!camera) return false;
+  Vec3 at = camera->worldToScreen(canvas.transform().position());
+  if (at.z <= std::max(camera->nearClip, 1e-3f)) return false;
+  float tanHalf = std::tan(std::clamp(camera->fieldOfView, 1.f, 179.f) * 0.5f * kDeg2Rad);
+  float k = canvas.worldUnit * (screen.y * 0.5f / tanHalf) / at.z;  // pixels per canvas unit
+  Vec2 half = canvas.referenceResolution * 0.5f * k;
+  out = {&canvas, Frame2{{k, 0}, {0, -k}, {at.x - half.x, at.y + half.y}}, Rect{{0, 0}, canvas.referenceResolution}, at.z};
+  canvas.scale_ = k;
+  return true;
+}
+
 void UiSystem::layout() {
   Vec2 screen = screenSize();
   nodes_.clear();
   ordered_.clear();
-  for (auto& c : canvases_)
-    if (Canvas* canvas = c.get(); canvas && canvas->isActiveAndEnabled() && !hasCanvasAncestor(canvas->object()))
-      ordered_.push_back(canvas);
-  std::stable_sort(ordered_.begin(), ordered_.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
-  for (Canvas* canvas : ordered_) {
+  for (auto& c : canvases_) {
+    Canvas* canvas = c.get();
+    if (!canvas || !canvas->isActiveAndEnabled() || hasCanvasAncestor(canvas->object())) continue;
+    Placed p;
+    if (canvas->worldSpace) {
+      if (placeWorldCanvas(*canvas, screen, p)) ordered_.push_back(p);
+      continue;
+    }
     float s = canvasScale(screen, canvas->referenceResolution, canvas->scaleMode, canvas->match, canvas->scaleFactor);
     canvas->scale_ = s;
     // Canvas units (y up, origin bottom-left) to screen pixels (y down, origin top-left).
-    Frame2 frame{{s, 0}, {0, -s}, {0, screen.y}};
-    walk(canvas->object(), frame, Rect{{0, 0}, screen / s}, false, {}, true);
+    ordered_.push_back({canvas, Frame2{{s, 0}, {0, -s}, {0, screen.y}}, Rect{{0, 0}, screen / s}, 0});
   }
+  // A stable insertion sort: a handful of canvases, and no scratch buffer.
+  auto before = [](const Placed& a, const Placed& b) {
+    if (a.canvas->worldSpace != b.canvas->worldSpace) return a.canvas->worldSpace;
+    if (a.canvas->worldSpace) return a.depth > b.depth;
+    return a.canvas->sortOrder < b.canvas->sortOrder;
+  };
+  for (size_t i = 1; i < ordered_.size(); ++i)
+    for (size_t j = i; j > 0 && before(ordered_[j], ordered_[j - 1]); --j) std::swap(ordered_[j], ordered_[j - 1]);
+  for (const Placed& p : ordered_) walk(p.canvas->object(), p.frame, p.local, false, {}, true);
   laidOutFrame_ = world_.time().frameCount();
 }
 

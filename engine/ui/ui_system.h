@@ -118,8 +118,15 @@ class UiSystem : public System {
 
   World& world_;
   Vec2 fallbackScreen_{1280, 720};
+  struct Placed {
+    Canvas* canvas;
+    Frame2 frame;
+    Rect local;
+    float depth;  // world canvases: distance along the camera's view
+  };
+  bool placeWorldCanvas(Canvas& canvas, Vec2 screen, Placed& out) const;
   std::vector<Ref<Canvas>> canvases_;
-  std::vector<Canvas*> ordered_;
+  std::vector<Placed> ordered_;
   std::vector<Node> nodes_;
   uint64_t laidOutFrame_ = UINT64_MAX;
   std::vector<PointerSample> pointers_;
