@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -9,6 +11,7 @@
 #include "engine/render/components.h"
 #include "engine/render/particles.h"
 #include "engine/render/render.h"
+#include "tests/support/test_support.h"
 
 using namespace engine;
 
@@ -214,6 +217,39 @@ just words
       "materials/burnt.mat:8: material 'burnt' field 'just words': expected key = value",
   };
   EXPECT_EQ(Log::lines(), expected);
+}
+
+TEST(MaterialFile, SceneRenderersLoadMaterialsByNameAndUnknownOnesFailTheLoad) {
+  registerOnce();
+  testing_support::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "materials");
+  std::ofstream(dir.path() / "materials" / "ember_glow.mat") << "color = 0 0 0\nemissive = 0 0.8 0\n";
+  World world(WorldConfig{dir.str()});
+  auto renderer = render::install(world, RenderConfig{64, 48, true});
+  ASSERT_TRUE(renderer);
+  const char* scene = R"(
+object "Cam"
+  position 0 0 -4
+  component Camera
+  end
+end
+object "Coal"
+  component MeshRenderer
+    mesh = "sphere"
+    materials = ["ember_glow"]
+  end
+end
+)";
+  ASSERT_TRUE(world.loadSceneFromText("Yard", scene, "Yard.scene")) << world.lastLoadError();
+  world.frame(1.f / 60);
+  Color c = renderer->capture().pixel(32, 24);
+  EXPECT_NEAR(c.g, 0.8f, 0.05f) << "its own glow, no matter the light";
+  EXPECT_LT(c.r, 0.05f);
+  std::string bad = scene;
+  bad.replace(bad.find("ember_glow"), 10, "ember_gone");
+  EXPECT_FALSE(world.loadSceneFromText("Yard2", bad, "Yard2.scene"));
+  EXPECT_NE(world.lastLoadError().find("ember_gone"), std::string::npos) << world.lastLoadError();
+  EXPECT_EQ(world.activeSceneName(), "Yard") << "the previous scene stays";
 }
 
 }  // namespace
