@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -24,6 +26,16 @@
 #include "engine/render/render.h"
 
 using namespace engine;
+
+// Heap allocations, counted to show what a steady frame costs the allocator.
+static size_t g_allocations = 0;
+void* operator new(size_t n) {
+  ++g_allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -194,6 +206,7 @@ int main(int argc, char** argv) {
   std::vector<double> ms;
   ms.reserve(size_t(frames));
   int drawCalls = 0, triangles = 0;
+  size_t allocationsBefore = g_allocations;
   for (int i = 0; i < frames; ++i) {
     auto t0 = Clock::now();
     world.frame(1.f / 60);
@@ -201,6 +214,7 @@ int main(int argc, char** argv) {
     drawCalls = renderer->stats().drawCalls;
     triangles = renderer->stats().triangles;
   }
+  double allocsPerFrame = double(g_allocations - allocationsBefore) / double(frames);
   std::vector<double> sorted = ms;
   std::sort(sorted.begin(), sorted.end());
   double median = sorted[sorted.size() / 2], p95 = sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
@@ -209,9 +223,10 @@ int main(int argc, char** argv) {
   if (!shot.empty()) renderer->screenshot(shot);
   std::printf(
       "render_bench 1280x720 offscreen, shadow map %d: 500 props, 20 figures, 40 HUD quads, 1 fire: median %.2f ms, "
-      "p95 %.2f ms, %d draw calls, %d triangles, %d particles, peak memory %.1f MB, start-up %.3f s (process start "
+      "p95 %.2f ms, %d draw calls, %d triangles, %d particles, %.1f allocations a frame, peak memory %.1f MB, start-up %.3f s (process start "
       "to first frame; main to first frame %.3f s)\n",
-      rc.shadowMapSize, median, p95, drawCalls, triangles, renderer->stats().particles, double(ru.ru_maxrss) / 1024.0, startup,
+      rc.shadowMapSize, median, p95, drawCalls, triangles, renderer->stats().particles, allocsPerFrame,
+      double(ru.ru_maxrss) / 1024.0, startup,
       mainToFrame);
   return 0;
 }
