@@ -10,6 +10,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "game/frontend/frontend.h"
 
 namespace app {
 
@@ -19,6 +20,7 @@ void registerAllTypes() {
   engine::anim::registerTypes(r);
   engine::ui::registerTypes(r);
   engine::audio::registerTypes(r);
+  game::frontend::registerTypes(r);
 }
 
 struct Modules::Impl {
