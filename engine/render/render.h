@@ -9,8 +9,12 @@
 //   - services: Renderer, Draw2D, AppLifecycle, GraphicsSurface, and Window (windowed)
 //   - a system: frameStart empties the overlay queue, animate advances particles on
 //     game time, render draws and presents the frame.
-// The returned renderer owns all of it; destroying it takes the services and the system
-// out of the world again. Empty (with one log line) when no GLES 3 can be had at all.
+// The returned renderer owns all of it; destroying it (before the world) takes the
+// services and the system out of the world again. Empty (with one log line) when no
+// GLES 3 can be had at all.
+//
+// Headless runs that only need pictures now and then: RenderConfig::renderEveryFrame =
+// false, and capture()/screenshot() draw the frame they are asked for.
 #include <memory>
 
 #include "engine/core/reflect.h"

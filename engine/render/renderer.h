@@ -80,7 +80,8 @@ class Renderer {
   // Empties the overlay queue (the start of every frame).
   void beginFrame();
 
-  // The last frame as a picture (drawn now if the world has moved on since).
+  // The last frame as a picture (drawn now if a world frame has run since, or none was
+  // drawn yet).
   Image capture();
   // Writes the last frame as PNG; false (and one log line) when it cannot.
   bool screenshot(const std::string& path);

@@ -112,6 +112,19 @@ TEST_F(OverlayTest, QueueIsEmptiedWhenTheNextFrameStarts) {
   EXPECT_EQ(renderer->capture().pixel(10, 10).r, 0.f);
 }
 
+TEST_F(OverlayTest, ResizeChangesTheScreenEverythingIsLaidOutIn) {
+  renderer->resizeOffscreen(200, 100);
+  Image img = draw([&] { d->quad({190, 90}, {200, 100}, {0, 0}, {1, 1}, {1, 0, 0, 1}); });
+  EXPECT_EQ(d->screenSize(), Vec2(200, 100));
+  EXPECT_EQ(img.width, 200);
+  EXPECT_EQ(img.height, 100);
+  EXPECT_EQ(img.pixel(195, 95).r, 1.f) << "the bottom-right corner of the new size";
+  Camera* cam = world.findComponent<Camera>();
+  Vec3 centre = cam->worldToScreen(cam->transform().position() + cam->transform().forward());
+  EXPECT_NEAR(centre.x, 100, 1e-3);
+  EXPECT_NEAR(centre.y, 50, 1e-3);
+}
+
 TEST_F(OverlayTest, OverlayDrawsOverTheScene) {
   GameObject* o = world.createObject("Box");
   o->addComponent<MeshRenderer>()->color = {0, 0, 1, 1};
