@@ -1,0 +1,37 @@
+#include "engine/nav/nav.h"
+
+#include <functional>
+
+#include "engine/core/object.h"
+
+namespace engine::nav {
+
+Installation::Installation(World& world)
+    : world_(world), nav_(std::make_unique<Navigation>(world)), system_(std::make_unique<NavigationSystem>(*nav_)) {
+  world.setService<Navigation>(nav_.get());
+  world.addSystem(system_.get());
+  // Agents made before the install join now (they wait for a bake).
+  std::function<void(GameObject*)> walk = [&](GameObject* o) {
+    if (!o->activeInHierarchy() || o->destroyed()) return;
+    for (auto& c : o->components())
+      if (auto* a = dynamic_cast<NavMeshAgent*>(c.get()); a && a->isActiveAndEnabled()) nav_->add(*a);
+    for (GameObject* ch : o->children()) walk(ch);
+  };
+  for (auto* list : {&world.sceneRoots(), &world.persistentRoots()})
+    for (GameObject* r : *list) walk(r);
+}
+
+Installation::~Installation() {
+  world_.removeSystem(system_.get());
+  if (world_.service<Navigation>() == nav_.get()) world_.setService<Navigation>(nullptr);
+  nav_.reset();
+}
+
+std::unique_ptr<Installation> install(World& world) { return std::make_unique<Installation>(world); }
+
+void registerTypes(TypeRegistry& registry) {
+  registry.add<NavMeshAgent>();
+  registry.add<NavMeshSurface>();
+}
+
+}  // namespace engine::nav
