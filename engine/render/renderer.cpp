@@ -230,9 +230,11 @@ struct Item {
   uint64_t key;
   Instance instance;
 };
-uint64_t makeKey(bool transparent, int mesh, size_t submesh, Category c) {
-  return (uint64_t(transparent) << 63) | (uint64_t(mesh & 0xffffff) << 32) | (uint64_t(submesh & 0xffff) << 8) |
-         uint64_t(c);
+// A mirrored (negative-scale) transform turns its faces' winding over: such renderers
+// draw in runs of their own with the front face flipped.
+uint64_t makeKey(bool transparent, bool mirrored, int mesh, size_t submesh, Category c) {
+  return (uint64_t(transparent) << 63) | (uint64_t(mirrored) << 62) | (uint64_t(mesh & 0xffffff) << 32) |
+         (uint64_t(submesh & 0xffff) << 8) | uint64_t(c);
 }
 
 struct Plane {
@@ -677,6 +679,7 @@ void Renderer::drawScene() {
     Vec3 center = Vec3(model * Vec4(lc0, 1));
     radius *= scale;
     bool visible = sphereInFrustum(planes, center, radius);
+    bool mirrored = glm::determinant(glm::mat3(model)) < 0;
     bool caster = false;
     if (shadows && r->castShadows) {
       Vec3 lp = Vec3(lightView * Vec4(center, 1));
@@ -691,7 +694,7 @@ void Renderer::drawScene() {
       Category cat = visible ? (caster && !transparent ? kVisibleCaster : kVisibleOnly) : kCasterOnly;
       if (!visible && transparent) continue;
       Item it;
-      it.key = makeKey(transparent, mi, s, cat);
+      it.key = makeKey(transparent, mirrored, mi, s, cat);
       it.instance.model = model;
       it.instance.color = c.vec();
       it.instance.emissive = m ? Vec4(m->emissive.r, m->emissive.g, m->emissive.b, m->unlit ? 1.f : 0.f) : Vec4(0);
@@ -726,13 +729,15 @@ void Renderer::drawScene() {
         } else {
           while (b > a && (g.items[b - 1].key & 0xff) == kCasterOnly) --b;
         }
-        if (b > a) draw(int((group >> 24) & 0xffffff), size_t(group & 0xffff), a, b - a);
+        if (b > a) draw(int((group >> 24) & 0xffffff), size_t(group & 0xffff), ((group >> 54) & 1) != 0, a, b - a);
       }
       i = end;
     }
   };
-  auto drawRun = [&](int mi, size_t sub, size_t first, size_t count) {
+  auto drawRun = [&](int mi, size_t sub, bool mirrored, size_t first, size_t count) {
     auto& mg = meshGpu(g, mi);
+    // Our winding is clockwise on screen in a left-handed view.
+    glFrontFace(mirrored ? GL_CCW : GL_CW);
     const SubMesh& sm = lib.mesh(mi).submeshes[sub];
     glBindVertexArray(mg.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
@@ -755,7 +760,6 @@ void Renderer::drawScene() {
     // quad casts from the side it is seen from.
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    glFrontFace(GL_CW);
     glDisable(GL_BLEND);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.f, 4.f);
@@ -772,7 +776,6 @@ void Renderer::drawScene() {
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
-  glFrontFace(GL_CW);  // our winding is clockwise on screen in a left-handed view
   glDisable(GL_BLEND);
   glUseProgram(g.lit.program);
   glUniformMatrix4fv(g.lit.viewProj, 1, GL_FALSE, &viewProj[0][0]);

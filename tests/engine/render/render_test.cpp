@@ -104,7 +104,9 @@ class ViewTest : public RenderTest, public testing::WithParamInterface<ViewCase>
 TEST_P(ViewTest, CentrePixel) {
   const ViewCase& c = GetParam();
   camera("Cam", c.cameraPos, c.cameraEuler)->farClip = c.farClip;
-  prop(c.mesh, {0, 0, 0}, kRed);
+  std::string mesh = c.mesh;
+  bool mirrored = mesh.rfind("mirrored_", 0) == 0;
+  prop(mirrored ? mesh.substr(9) : mesh, {0, 0, 0}, kRed, mirrored ? Vec3(1, 1, -1) : Vec3(1));
   Color got = centre(frame());
   if (c.seesProp) EXPECT_TRUE(reddish(got)) << got;
   else EXPECT_TRUE(near(got, kSky)) << got;
@@ -113,6 +115,8 @@ TEST_P(ViewTest, CentrePixel) {
 INSTANTIATE_TEST_SUITE_P(
     Render, ViewTest,
     testing::Values(ViewCase{"far_clip_beyond_cube", "cube", {0, 0, -5}, {0, 0, 0}, 100, true},
+                    ViewCase{"mirrored_quad_faces_the_other_way", "mirrored_quad", {0, 0, 3}, {0, 180, 0}, 100, true},
+                    ViewCase{"mirrored_quad_front_is_culled", "mirrored_quad", {0, 0, -3}, {0, 0, 0}, 100, false},
                     ViewCase{"far_clip_before_cube", "cube", {0, 0, -5}, {0, 0, 0}, 3, false},
                     ViewCase{"camera_turned_away", "cube", {0, 0, -5}, {0, 180, 0}, 100, false},
                     ViewCase{"camera_behind_looking_back", "cube", {0, 0, 5}, {0, 180, 0}, 100, true},
