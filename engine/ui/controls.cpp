@@ -154,18 +154,24 @@ void Joystick::centre() {
 
 void Joystick::Joystickintialposition() {
   centre();
-  if (auto* ui = world().service<UiSystem>()) {
-    ui->setAxis(horizontalAxis, 0);
-    ui->setAxis(verticalAxis, 0);
-  }
+  if (auto* ui = world().service<UiSystem>()) feed(*ui);
 }
 
 void Joystick::onDisable() {
   centre();
   pointer_ = -1;
-  if (auto* ui = world().service<UiSystem>()) {
-    ui->clearAxis(horizontalAxis);
-    ui->clearAxis(verticalAxis);
+  if (auto* ui = world().service<UiSystem>()) feed(*ui);
+}
+
+void Joystick::feed(UiSystem& ui) {
+  if (held()) {
+    ui.setAxis(horizontalAxis, value_.x);
+    ui.setAxis(verticalAxis, value_.y);
+    feeding_ = true;
+  } else if (feeding_) {
+    ui.clearAxis(horizontalAxis);
+    ui.clearAxis(verticalAxis);
+    feeding_ = false;
   }
 }
 
@@ -208,10 +214,7 @@ void Joystick::moveStick(UiSystem& ui, Vec2 screen) {
   value_ = m <= dz ? Vec2(0) : n * ((m - dz) / (1 - dz) / m);
 }
 
-void Joystick::refresh(UiSystem& ui) {
-  ui.setAxis(horizontalAxis, value_.x);
-  ui.setAxis(verticalAxis, value_.y);
-}
+void Joystick::refresh(UiSystem& ui) { feed(ui); }
 
 // ---- TouchPad ----
 
@@ -236,17 +239,25 @@ void TouchPad::pointerMove(UiSystem& ui, const PointerEvent& e) {
 void TouchPad::refresh(UiSystem& ui) {
   value_ = moved_ * sensitivity;
   moved_ = Vec2(0);
-  ui.setAxis(horizontalAxis, value_.x);
-  ui.setAxis(verticalAxis, value_.y);
+  if (held()) {
+    ui.setAxis(horizontalAxis, value_.x);
+    ui.setAxis(verticalAxis, value_.y);
+    feeding_ = true;
+  } else if (feeding_) {
+    ui.clearAxis(horizontalAxis);
+    ui.clearAxis(verticalAxis);
+    feeding_ = false;
+  }
 }
 
 void TouchPad::onDisable() {
   pointer_ = -1;
   moved_ = value_ = Vec2(0);
-  if (auto* ui = world().service<UiSystem>()) {
+  if (auto* ui = world().service<UiSystem>(); ui && feeding_) {
     ui->clearAxis(horizontalAxis);
     ui->clearAxis(verticalAxis);
   }
+  feeding_ = false;
 }
 
 // ---- TouchButton ----

@@ -10,8 +10,9 @@
 // non-interactable button or slider is swallowed (it does not fall through).
 //
 // Controls that feed input (Joystick, TouchPad, TouchButton) write virtual axes and
-// buttons by name into the input module while they are active, and let go of them
-// (the platform's own axes show through again) when they are hidden.
+// buttons by name into the input module while a finger is on them, and let go of
+// them when it lifts or the control is hidden: then the platform's own axes of those
+// names (keyboard, mouse, game controller) show through again.
 #include <string>
 #include <vector>
 
@@ -128,9 +129,9 @@ class Joystick : public Control {
   float deadZone = 0.1f;     // fraction of the range
   bool floating = false;     // base jumps to where the finger lands, back on release
 
-  // Base and stick back to where they were when the control was created, both axes 0.
-  // Leaves the control shown and enabled; a finger still down moves the stick again
-  // as soon as it moves.
+  // Base and stick back to where they were when the control was created, both axes 0
+  // (a finger still down feeds 0 until it moves, and then moves the stick again).
+  // Leaves the control shown and enabled.
   void Joystickintialposition();
 
   Vec2 value() const { return value_; }
@@ -147,9 +148,11 @@ class Joystick : public Control {
  private:
   void moveStick(UiSystem&, Vec2 screen);
   void centre();
+  void feed(UiSystem&);
   Vec2 baseStart_{0}, stickStart_{0};
   Vec2 value_{0};
   int pointer_ = -1;
+  bool feeding_ = false;
 };
 
 // A drag area (usually the right half of the screen) whose finger movement feeds
@@ -176,6 +179,7 @@ class TouchPad : public Control {
   Vec2 moved_{0};
   Vec2 value_{0};
   int pointer_ = -1;
+  bool feeding_ = false;
 };
 
 // Holds a virtual input button (by name) down while a finger is on it.

@@ -12,8 +12,9 @@
 
 namespace engine::ui {
 
-// The UI's own textures; the submitter maps them to renderer textures.
-enum class UiTexture : uint8_t { White, Sprites, Glyphs };
+// The UI's textures: plain white, or its one atlas (every sprite and every glyph), so
+// a whole UI usually goes to the renderer as one batch.
+enum class UiTexture : uint8_t { White, Atlas };
 
 // Screen pixels (top-left origin), texture coordinate, colour: the overlay's own
 // vertex, so a batch goes to the renderer without conversion.

@@ -54,11 +54,11 @@ UiSystem::UiSystem(World& world) : world_(world) {
     if (c->isActiveAndEnabled()) addCanvas(*c);
 }
 
+static_assert(SpriteAtlas::kColumns * SpriteAtlas::kStride == GlyphAtlas::kSize,
+              "sprites and glyphs share one atlas width");
+
 UiSystem::~UiSystem() {
-  if (draw2d_ && world_.service<Draw2D>() == draw2d_) {
-    if (spriteTexture_) draw2d_->destroyTexture(spriteTexture_);
-    if (glyphTexture_) draw2d_->destroyTexture(glyphTexture_);
-  }
+  if (draw2d_ && atlasTexture_ && world_.service<Draw2D>() == draw2d_) draw2d_->destroyTexture(atlasTexture_);
   world_.removeSystem(this);
   if (world_.service<UiSystem>() == this) world_.setService<UiSystem>(nullptr);
 }
@@ -351,10 +351,10 @@ void UiSystem::drawImage(const Node& n, Image& image) {
     r = {centre - Vec2(side * 0.5f), centre + Vec2(side * 0.5f)};
   }
   sprites_.ensure(image.sprite);
-  drawList_.setTexture(UiTexture::Sprites);
+  drawList_.setTexture(UiTexture::Atlas);
   SliceSpec slice{image.cornerRadius, SpriteAtlas::borderUv(image.sprite)};
   FillSpec fill{image.fillMethod, image.fillOrigin, image.fillAmount(), image.fillClockwise};
-  emitImage(drawList_, n.frame, r, sprites_.uv(image.sprite), c, slice, fill);
+  emitImage(drawList_, n.frame, r, spriteUv(image.sprite), c, slice, fill);
 }
 
 void UiSystem::drawText(const Node& n, Text& text) {
@@ -382,10 +382,11 @@ void UiSystem::drawText(const Node& n, Text& text) {
   Frame2 boxFrame = n.frame * Frame2::translation({n.local.min.x, n.local.max.y}) *
                     Frame2{{1 / unit, 0}, {0, -1 / unit}, {0, 0}};
   if (boxFrame.axisAligned()) boxFrame.origin = glm::round(boxFrame.origin);
-  drawList_.setTexture(UiTexture::Glyphs);
+  drawList_.setTexture(UiTexture::Atlas);
   auto emitRun = [&](Vec2 offsetPx, Color color) {
     Frame2 f = boxFrame * Frame2::translation(offsetPx);
-    for (const GlyphQuad& q : text.run_.quads) emitRect(drawList_, f, Rect{q.min, q.max}, Rect{q.uvMin, q.uvMax}, color);
+    for (const GlyphQuad& q : text.run_.quads)
+      emitRect(drawList_, f, Rect{q.min, q.max}, Rect{glyphUv(q.uvMin), glyphUv(q.uvMax)}, color);
   };
   if (text.shadowColor.a > 0 && text.shadowOffset != Vec2(0))
     emitRun(Vec2(text.shadowOffset.x, -text.shadowOffset.y) * unit, text.shadowColor);
@@ -402,27 +403,41 @@ void UiSystem::render(World&) {
   submit();
 }
 
+Rect UiSystem::spriteUv(Sprite s) const {
+  float k = float(sprites_.height()) / float(atlasHeight());
+  Rect uv = sprites_.uv(s);
+  return {{uv.min.x, uv.min.y * k}, {uv.max.x, uv.max.y * k}};
+}
+
+Vec2 UiSystem::glyphUv(Vec2 uv) const {
+  float h = float(atlasHeight());
+  return {uv.x, (float(sprites_.height()) + uv.y * float(GlyphAtlas::kSize)) / h};
+}
+
+void UiSystem::composeAtlas(bool spritesPart, bool glyphsPart) {
+  size_t row = size_t(kAtlasWidth) * 4;
+  atlasPixels_.resize(row * size_t(atlasHeight()));
+  size_t spriteBytes = row * size_t(sprites_.height());
+  if (spritesPart) std::copy(sprites_.rgba().begin(), sprites_.rgba().end(), atlasPixels_.begin());
+  if (glyphsPart)
+    std::copy(fonts_.atlas().rgba().begin(), fonts_.atlas().rgba().end(), atlasPixels_.begin() + long(spriteBytes));
+  if (spritesPart) sprites_.markUploaded();
+  if (glyphsPart) fonts_.atlas().markUploaded();
+}
+
 void UiSystem::submit() {
   Draw2D* d = world_.service<Draw2D>();
   if (!d) return;
   if (d != draw2d_) {
     draw2d_ = d;
-    spriteTexture_ = glyphTexture_ = TextureId{};
+    atlasTexture_ = TextureId{};
   }
-  if (!spriteTexture_) {
-    spriteTexture_ = d->createTexture(sprites_.width(), sprites_.height(), sprites_.rgba().data());
-    sprites_.markUploaded();
-  } else if (sprites_.dirty()) {
-    d->updateTexture(spriteTexture_, sprites_.rgba().data());
-    sprites_.markUploaded();
-  }
-  GlyphAtlas& atlas = fonts_.atlas();
-  if (!glyphTexture_) {
-    glyphTexture_ = d->createTexture(GlyphAtlas::kSize, GlyphAtlas::kSize, atlas.rgba().data());
-    atlas.markUploaded();
-  } else if (atlas.dirty()) {
-    d->updateTexture(glyphTexture_, atlas.rgba().data());
-    atlas.markUploaded();
+  if (!atlasTexture_) {
+    composeAtlas(true, true);
+    atlasTexture_ = d->createTexture(kAtlasWidth, atlasHeight(), atlasPixels_.data());
+  } else if (sprites_.dirty() || fonts_.atlas().dirty()) {
+    composeAtlas(sprites_.dirty(), fonts_.atlas().dirty());
+    d->updateTexture(atlasTexture_, atlasPixels_.data());
   }
   const auto& vertices = drawList_.vertices();
   bool clipOn = false;
@@ -434,10 +449,7 @@ void UiSystem::submit() {
       clipOn = b.clipped;
       clip = b.clip;
     }
-    TextureId texture = b.texture == UiTexture::Sprites  ? spriteTexture_
-                        : b.texture == UiTexture::Glyphs ? glyphTexture_
-                                                         : TextureId{};
-    d->triangles(vertices.data() + b.first, b.count, texture);
+    d->triangles(vertices.data() + b.first, b.count, b.texture == UiTexture::Atlas ? atlasTexture_ : TextureId{});
   }
   if (clipOn) d->popClip();
 }

@@ -137,9 +137,17 @@ class UiSystem : public System {
   FontLibrary fonts_;
   SpriteAtlas sprites_;
 
-  // Renderer textures, made on first submit and rebuilt when the overlay changes.
+  // The atlas texture: sprites on top, glyphs below, in one bitmap.
+  static constexpr int kAtlasWidth = GlyphAtlas::kSize;
+  int atlasHeight() const { return sprites_.height() + GlyphAtlas::kSize; }
+  Rect spriteUv(Sprite s) const;
+  Vec2 glyphUv(Vec2 uv) const;
+  void composeAtlas(bool spritesPart, bool glyphsPart);
+
+  // Made on the first submit, remade for a new overlay.
   Draw2D* draw2d_ = nullptr;
-  TextureId spriteTexture_, glyphTexture_;
+  TextureId atlasTexture_;
+  std::vector<uint8_t> atlasPixels_;
 };
 
 }  // namespace engine::ui

@@ -83,10 +83,10 @@ TEST(UiGeometry, SlicedPanelCoversTheRectangleWithCornersOfFixedSize) {
 
 TEST(UiGeometry, BatchesSplitOnTextureAndClipOnly) {
   DrawList list;
-  list.setTexture(UiTexture::Sprites);
+  list.setTexture(UiTexture::Atlas);
   emitImage(list, Frame2{}, kRect, kUv, Color{}, SliceSpec{}, FillSpec{});
   emitImage(list, Frame2{}, kRect, kUv, Color{}, SliceSpec{}, FillSpec{});
-  list.setTexture(UiTexture::Glyphs);
+  list.setTexture(UiTexture::White);
   emitImage(list, Frame2{}, kRect, kUv, Color{}, SliceSpec{}, FillSpec{});
   list.setClip(true, Rect{{0, 0}, {10, 10}});
   emitImage(list, Frame2{}, kRect, kUv, Color{}, SliceSpec{}, FillSpec{});

@@ -270,13 +270,6 @@ class UiDrawing : public uitest::UiWorld {
     UiWorld::SetUp();
     load(kPanels);
   }
-  // Vertices of one texture's batches.
-  size_t verticesOf(UiTexture t) {
-    size_t n = 0;
-    for (const auto& b : ui->drawList().batches())
-      if (b.texture == t) n += b.count;
-    return n;
-  }
 };
 
 TEST_F(UiDrawing, FillAmountIsKeptWithinZeroAndOneByTheImage) {
@@ -315,9 +308,10 @@ TEST_F(UiDrawing, HalfFilledImageCoversHalfItsRectangle) {
 }
 
 TEST_F(UiDrawing, LabelsBecomeGlyphQuadsInsideTheirRectangle) {
+  get<Image>("Canvas/Panel").setEnabled(false);
   ui->buildDrawList();
   // "Mission 1" and "04:40": 8 + 5 inked glyphs, two triangles each.
-  EXPECT_EQ(verticesOf(UiTexture::Glyphs), size_t(13 * 6));
+  EXPECT_EQ(ui->drawList().vertices().size(), size_t(13 * 6));
   Rect timer = get<UIRect>("Canvas/Timer").screenBounds();
   EXPECT_EQ(timer.max, Vec2(1280, 40)) << "top-right corner of the screen";
   const auto& run = get<Text>("Canvas/Timer").run();
@@ -346,11 +340,17 @@ TEST_F(UiDrawing, ChangingOneLabelLaysOutThatLabelAlone) {
 
 TEST_F(UiDrawing, InactivePanelsDrawNothingAndOrderFollowsTheHierarchy) {
   ui->buildDrawList();
-  ASSERT_GT(ui->drawList().vertices().size(), 0u);
-  // Parent before child: the panel's sprite batch comes before its title's glyphs.
-  ASSERT_GE(ui->drawList().batches().size(), 2u);
-  EXPECT_EQ(ui->drawList().batches()[0].texture, UiTexture::Sprites);
-  EXPECT_EQ(ui->drawList().batches()[1].texture, UiTexture::Glyphs);
+  // Parent, then child, then the next sibling: the panel's quad (6 vertices), its
+  // title's 8 glyphs, then the timer's 5; all in one batch of the one atlas.
+  const auto& v = ui->drawList().vertices();
+  ASSERT_EQ(v.size(), size_t(6 + 8 * 6 + 5 * 6));
+  EXPECT_EQ(ui->drawList().batches().size(), 1u);
+  Rect panel = get<UIRect>("Canvas/Panel").screenBounds();
+  Rect timer = get<UIRect>("Canvas/Timer").screenBounds();
+  for (size_t i = 0; i < v.size(); ++i) {
+    const Rect& where = i < 6 + 8 * 6 ? panel : timer;
+    EXPECT_TRUE(where.contains(v[i].pos)) << i;
+  }
 
   obj("Canvas/Panel").setActive(false);
   obj("Canvas/Timer").setActive(false);
@@ -494,6 +494,7 @@ TEST_F(UiControls, JoystickDragGivesAxisValuesWithDeadZoneAndRange) {
   EXPECT_EQ(h(), 0);
   EXPECT_EQ(v(), 0);
   EXPECT_EQ(knob->anchoredPosition, Vec2(0));
+  EXPECT_FALSE(input().virtualAxisFed("Horizontal")) << "the keyboard's axis shows through again";
 }
 
 TEST_F(UiControls, ResetZeroesTheAxesAndAFingerStillDownMovesTheStickAgain) {
@@ -529,7 +530,13 @@ TEST_F(UiControls, ResetPutsAFloatingBaseBackWhereItStarted) {
   EXPECT_EQ(h(), 0);
 }
 
-TEST_F(UiControls, AHiddenJoystickLetsThePlatformAxesThrough) {
+TEST_F(UiControls, AnUntouchedOrHiddenJoystickLetsThePlatformAxesThrough) {
+  frames();
+  input().injectKey(SDL_SCANCODE_RIGHT, true);
+  frames(30);
+  EXPECT_GT(h(), 0.9f) << "the arrow key, with the joystick on screen";
+  input().injectKey(SDL_SCANCODE_RIGHT, false);
+  frames(30);
   finger(1, {200, 520});
   finger(1, {240, 520});
   EXPECT_GT(h(), 0);
