@@ -9,13 +9,14 @@ namespace engine::anim::detail {
 namespace {
 bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
-// A '#' at `i` begins a colour when 6 or 8 hex digits follow and then a blank or the end.
+// A '#' at `i` begins a colour (well formed or not, for the parser to judge) when hex
+// digits and nothing else follow up to a blank or the end.
 bool colourAt(std::string_view s, size_t i) {
   size_t n = 0;
   while (i + 1 + n < s.size() && isHex(s[i + 1 + n])) ++n;
   size_t end = i + 1 + n;
   bool boundary = end >= s.size() || std::isspace(static_cast<unsigned char>(s[end]));
-  return (n == 6 || n == 8) && boundary;
+  return n > 0 && boundary;
 }
 }  // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
 // Line tokens for the animation module's text files (controllers, clip sets, figures).
-// Tokens are words or "quoted texts"; `#` starts a comment unless it begins a colour
-// (#rrggbb or #rrggbbaa). Internal to engine/anim.
+// Tokens are words or "quoted texts"; `#` starts a comment unless hex digits follow it
+// up to a blank (a colour: #rrggbb, #rrggbbaa). Internal to engine/anim.
 #include <string>
 #include <string_view>
 #include <vector>
