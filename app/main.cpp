@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
   engine::World world(engine::WorldConfig{opt.contentDir, opt.seed});
   app::ModuleOptions mo;
   mo.headless = opt.headless;
+  mo.dataDir = opt.dataDir;
   mo.width = settings.getInt("window.width", 1280);
   mo.height = settings.getInt("window.height", 720);
   app::Modules modules(world, mo);

@@ -7,6 +7,9 @@
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/input/input.h"
+#include "engine/nav/nav.h"
+#include "engine/nav/navigation.h"
+#include "engine/physics/physics.h"
 #include "engine/platform/window.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
@@ -16,6 +19,8 @@ namespace app {
 
 void registerAllTypes() {
   auto& r = engine::TypeRegistry::global();
+  engine::physics::registerTypes(r);
+  engine::nav::registerTypes(r);
   engine::render::registerTypes(r);
   engine::anim::registerTypes(r);
   engine::ui::registerTypes(r);
@@ -28,6 +33,8 @@ struct Modules::Impl {
   ModuleOptions options;
   // Order matters: input first (the UI reads it in frameStart), the renderer last.
   std::unique_ptr<engine::input::InputModule> input;
+  std::unique_ptr<engine::physics::Installation> physics;
+  std::unique_ptr<engine::nav::Installation> nav;
   std::unique_ptr<engine::ui::UiSystem> ui;
   std::unique_ptr<engine::audio::AudioModule> audio;
   engine::anim::AnimationSystem* anim = nullptr;
@@ -39,6 +46,9 @@ struct Modules::Impl {
 Modules::Modules(engine::World& world, const ModuleOptions& options) : impl_(new Impl{world, options}) {
   auto& m = *impl_;
   m.input = engine::input::install(world);
+  m.physics = engine::physics::install(world);
+  m.nav = engine::nav::install(world);
+  if (!options.dataDir.empty()) m.nav->navigation().setCacheDir(options.dataDir + "/navcache");
   m.ui = engine::ui::install(world);
   m.anim = &engine::anim::install(world);
   engine::RenderConfig rc;
@@ -72,6 +82,8 @@ Modules::~Modules() {
   m.audio.reset();
   engine::anim::uninstall(m.world);
   m.ui.reset();
+  m.nav.reset();
+  m.physics.reset();
   m.input.reset();
 }
 

@@ -14,6 +14,7 @@ struct ModuleOptions {
   bool headless = true;
   int width = 1280;
   int height = 720;
+  std::string dataDir;  // navigation bake cache goes below it
 };
 
 // Registers every component type once per process.
