@@ -13,7 +13,10 @@
 #include "engine/platform/window.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "game/ads/ads.h"
 #include "game/frontend/frontend.h"
+#include "game/mission/mission.h"
+#include "game/state/state.h"
 
 namespace app {
 
@@ -26,6 +29,9 @@ void registerAllTypes() {
   engine::ui::registerTypes(r);
   engine::audio::registerTypes(r);
   game::frontend::registerTypes(r);
+  game::state::registerTypes(r);
+  game::ads::registerTypes(r);
+  game::mission::registerTypes(r);
 }
 
 struct Modules::Impl {

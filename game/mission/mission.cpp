@@ -1,0 +1,25 @@
+#include "game/mission/mission.h"
+
+#include "game/mission/game_dialogs.h"
+#include "game/mission/game_manager.h"
+#include "game/mission/level_intro.h"
+#include "game/mission/objectives.h"
+#include "game/mission/target_pod.h"
+#include "game/mission/time_controller.h"
+
+namespace game::mission {
+
+void registerTypes(engine::TypeRegistry& registry) {
+  registry.add<GameManager_ZI3>();
+  registry.add<GameDialogs_ZI3>();
+  registry.add<TimeController_ZI3>();
+  registry.add<AssociatedObject>();
+  registry.add<Objective>();
+  registry.add<Level>();
+  registry.add<ObjectiveHandler_ZI3>();
+  registry.add<TargetPod>();
+  registry.add<LevelIntro>();
+  registry.add<ActivateAfter>();
+}
+
+}  // namespace game::mission
