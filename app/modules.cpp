@@ -61,6 +61,8 @@ Modules::Modules(engine::World& world, const ModuleOptions& options) : impl_(new
   rc.width = options.width;
   rc.height = options.height;
   rc.offscreen = options.headless;
+  // Headless runs draw only when a screenshot asks: play runs far faster than real time.
+  rc.renderEveryFrame = !options.headless;
   m.renderer = engine::render::install(world, rc);
   bool windowed = m.renderer && m.renderer->window();
   m.audio = engine::audio::install(world, windowed);
