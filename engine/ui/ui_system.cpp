@@ -64,7 +64,7 @@ UiSystem::~UiSystem() {
 }
 
 Vec2 UiSystem::screenSize() const {
-  // A renderer that has not drawn yet reports a 1×1 screen; lay out for the fallback.
+  // A Draw2D without a surface keeps its 1×1 default: lay out for the fallback then.
   if (auto* d = world_.service<Draw2D>()) {
     Vec2 s = d->screenSize();
     if (s.x > 1 && s.y > 1) return s;
