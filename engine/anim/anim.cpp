@@ -8,6 +8,7 @@
 #include "engine/anim/clip.h"
 #include "engine/anim/controller.h"
 #include "engine/anim/figure.h"
+#include "engine/core/object.h"
 
 namespace engine::anim {
 
@@ -46,6 +47,14 @@ std::map<World*, std::unique_ptr<AnimationSystem>>& systems() {
   return s;
 }
 
+// Animators enabled before the system was there join it now.
+void adoptEnabled(GameObject& o, AnimationSystem& sys) {
+  if (!o.activeInHierarchy()) return;
+  for (const auto& c : o.components())
+    if (auto* a = dynamic_cast<Animator*>(c.get()); a && a->isActiveAndEnabled()) sys.add(*a);
+  for (GameObject* ch : o.children()) adoptEnabled(*ch, sys);
+}
+
 std::shared_ptr<ClipSet> clipsThroughLibrary(void*, const std::string& name, std::string& error) {
   return std::dynamic_pointer_cast<ClipSet>(AssetLibrary::global().load(ClipSet::kAssetType, name, error));
 }
@@ -55,11 +64,15 @@ std::shared_ptr<ClipSet> clipsThroughLibrary(void*, const std::string& name, std
 AnimationSystem& install(World& world) {
   auto& all = systems();
   auto& slot = all[&world];
-  if (slot && world.service<AnimationSystem>() == slot.get()) return *slot;
-  if (slot) world.removeSystem(slot.get());
-  slot = std::make_unique<AnimationSystem>();
-  world.addSystem(slot.get());
-  world.setService<AnimationSystem>(slot.get());
+  // A slot left by a destroyed world at the same address is replaced.
+  if (!slot || world.service<AnimationSystem>() != slot.get()) {
+    if (slot) world.removeSystem(slot.get());
+    slot = std::make_unique<AnimationSystem>();
+    world.addSystem(slot.get());
+    world.setService<AnimationSystem>(slot.get());
+    for (auto* list : {&world.sceneRoots(), &world.persistentRoots()})
+      for (GameObject* r : *list) adoptEnabled(*r, *slot);
+  }
 
   std::string dir = world.contentDir();
   AssetLibrary& lib = AssetLibrary::global();

@@ -6,9 +6,10 @@
 //
 // registerTypes adds the components Animator and Figure. install adds the animation
 // system to the world (animate phase: every enabled Animator, in the order they were
-// enabled) and the asset loaders for "AnimatorController" (content/animators/*.controller),
-// "AnimationClips" (content/animators/*.clips) and "Avatar" (content/figures/*.figure),
-// reading from the world's content folder.
+// enabled; those enabled before install join it then) and the asset loaders for "AnimatorController" (content/animators/*.controller),
+// "AnimationClips" (content/animators/*.clips) and "Avatar" (content/figures/*.figure).
+// The loaders are global, like the asset library: they read the content folder of the
+// world installed last.
 //
 // Root motion goes to the world's RootMotionSink service when one is set, so a physics
 // binding can move bodies without this module knowing about physics:
@@ -59,7 +60,7 @@ class AnimationSystem : public System {
 };
 
 void registerTypes(TypeRegistry& registry);
-// Adds the system and the loaders (idempotent per world); returns the system.
+// Adds the system (once per world) and points the loaders at the world's content.
 AnimationSystem& install(World& world);
 // Takes the system out of the world again.
 void uninstall(World& world);

@@ -195,6 +195,11 @@ void Animator::setAvatar(AssetRef<Avatar> a) {
 bool Animator::findFigure() {
   auto* f = static_cast<Figure*>(figure_.get());
   if (f && !figureDirty_ && f->object().activeInHierarchy() && f->built()) return true;
+  if (!figureDirty_ && searchWait_ > 0) {
+    --searchWait_;
+    return false;
+  }
+  searchWait_ = 30;
   Figure* inactive = nullptr;
   Figure* found = findIn(object(), avatar.get(), inactive);
   if (!found) found = inactive;
@@ -262,6 +267,7 @@ void Animator::onStart() {
 }
 
 void Animator::onEnable() {
+  figureDirty_ = true;
   if (auto* sys = world().service<AnimationSystem>()) sys->add(*this);
 }
 

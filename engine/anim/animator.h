@@ -10,7 +10,9 @@
 // The figure driven is the first Figure component at or below the animator's object
 // whose avatar is the animator's avatar (one active in the hierarchy if there is one);
 // with no avatar set, the first Figure found. setAvatar swaps bodies (a giant form)
-// keeping the state machine and every parameter as they are.
+// keeping the state machine and every parameter as they are. While no body is found, or
+// the one found is hidden, the animator looks again every half second (and at once
+// after setAvatar or its own re-enabling); meanwhile it runs without posing anything.
 //
 // Parameters are set and read by name, or by the id parameterId(name) gives (stable
 // across controllers). A name the controller lacks, or a parameter of another type,
@@ -119,6 +121,7 @@ class Animator : public Component {
   Ref<Component> figure_;
   Pose pose_;
   bool figureDirty_ = true;
+  int searchWait_ = 0;  // frames until a body that is missing or hidden is looked for again
 };
 
 }  // namespace engine::anim

@@ -78,7 +78,8 @@ bool Figure::build() {
   }
   const Avatar* a = avatar.get();
   if (!a) {
-    logLine("Figure on \"", object().name(), "\": no avatar");
+    if (!reported_) logLine("Figure on \"", object().name(), "\": no avatar");
+    reported_ = true;
     return false;
   }
   GameObject& self = object();

@@ -53,6 +53,7 @@ class Figure : public Component {
  private:
   std::array<Ref<GameObject>, kJointCount> joints_;
   bool built_ = false;
+  bool reported_ = false;  // "no avatar" said once
 };
 
 }  // namespace engine::anim

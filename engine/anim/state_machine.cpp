@@ -248,10 +248,7 @@ bool StateMachine::rootMotion(float& forward, float& turn) const {
   };
   add(s, 1 - w);
   if (play.next >= 0) add(def.states[size_t(play.next)], w);
-  if (total <= 0) {
-    if (s.hasMotion) return true;  // a fade just began toward a state without motion
-    return false;
-  }
+  if (total <= 0) return false;
   forward /= total;
   turn /= total;
   return true;

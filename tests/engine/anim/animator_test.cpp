@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/anim/anim.h"
 #include "engine/anim/animator.h"
@@ -12,6 +14,7 @@
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "tests/engine/anim/anim_fixture.h"
+#include "tests/support/test_support.h"
 
 using namespace engine;
 using namespace engine::anim;
@@ -288,6 +291,49 @@ TEST_F(AnimatorTest, FigureAdoptsJointsTheSceneDeclaredAndCopiesDoNotRebuild) {
   EXPECT_NE(cf->jointObject(Joint::HandR), hand);
   EXPECT_EQ(cf->jointObject(Joint::HandR)->parent(), cf->jointObject(Joint::LowerArmR));
   EXPECT_TRUE(cf->jointObject(Joint::HandR)->findChild("RightHand"));
+}
+
+TEST_F(AnimatorTest, SceneFileBuildsADrivenBodyWithItsDeclaredJoints) {
+  const char* text = R"(
+object "Hero" tag="Player"
+  component Animator
+    controller = "hero"
+    avatar = "simplebody"
+  end
+  object "simplebody"
+    component Figure
+      avatar = "simplebody"
+    end
+    object "handR"
+      object "RightHand" tag="Hit"
+      end
+    end
+  end
+end
+)";
+  ASSERT_TRUE(world.loadSceneFromText("anim", text, "anim.scene")) << world.lastLoadError();
+  run(0.25f);
+  auto* a = world.find("Hero")->getComponent<Animator>();
+  ASSERT_TRUE(a);
+  EXPECT_TRUE(a->isState("Idle"));
+  a->setInteger("Punch", 1);
+  run(0.2f);
+  EXPECT_TRUE(a->isState("Straight Punch"));
+  EXPECT_TRUE(world.find("Hero/simplebody/pelvis/spine/upperArmR/lowerArmR/handR/RightHand"));
+}
+
+TEST_F(AnimatorTest, SceneNamingABrokenControllerDoesNotLoad) {
+  testing_support::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "animators");
+  std::ofstream(dir.path() / "animators" / "broken.controller") << "layer \"Base\"\nstate \"S\" clip \"nowhere\"\n";
+  World other(WorldConfig{dir.str(), 1});
+  anim::install(other);
+  bool ok = other.loadSceneFromText("s", "object \"A\"\n  component Animator\n    controller = \"broken\"\n  end\nend\n", "s.scene");
+  EXPECT_FALSE(ok);
+  EXPECT_NE(other.lastLoadError().find("broken.controller:2: clip: no clip \"nowhere\""), std::string::npos)
+      << other.lastLoadError();
+  anim::uninstall(other);
+  anim::install(world);  // the loaders read this world's content again
 }
 
 }  // namespace
