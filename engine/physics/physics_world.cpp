@@ -573,23 +573,24 @@ void PhysicsWorld::Impl::rebuildBody(Rigidbody& b) {
 
 void PhysicsWorld::Impl::flush() {
   if (!dirty) return;
-  dirty = false;
-  // Building can mark more (a body rebuild rebuilds its triggers): loop until quiet.
+  // In the order things were marked, so bodies enter Bullet in creation order (the
+  // solver's order, and so the simulation, follows it). Building can mark more (a body
+  // rebuild rebuilds its triggers): loop until quiet.
   while (!dirtyBodies.empty() || !dirtyColliders.empty()) {
-    while (!dirtyBodies.empty()) {
-      Rigidbody* b = dirtyBodies.back();
-      dirtyBodies.pop_back();
+    for (size_t i = 0; i < dirtyBodies.size(); ++i) {
+      Rigidbody* b = dirtyBodies[i];
       b->inDirtyList_ = false;
       rebuildBody(*b);
     }
-    while (!dirtyColliders.empty()) {
-      Collider* c = dirtyColliders.back();
-      dirtyColliders.pop_back();
+    dirtyBodies.clear();
+    for (size_t i = 0; i < dirtyColliders.size(); ++i) {
+      Collider* c = dirtyColliders[i];
       c->inDirtyList_ = false;
       c->layer_ = c->object().layer();
       if (c->isTrigger || !c->owner_) rebuildStandalone(*c);
       else if (!c->owner_->inBullet_) markDirty(*c->owner_);
     }
+    dirtyColliders.clear();
   }
   dirty = false;
 }
