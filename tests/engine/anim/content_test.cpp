@@ -99,32 +99,42 @@ INSTANTIATE_TEST_SUITE_P(
         Drive{"hit4", [](auto& m, auto& c) { setInt(m, c, "HitNumber", 4); setFlag(m, c, "HitTrigger"); }, "Kick Front", ""},
         Drive{"hit5", [](auto& m, auto& c) { setInt(m, c, "HitNumber", 5); setFlag(m, c, "HitTrigger"); }, "Kick High", ""},
         Drive{"hit6", [](auto& m, auto& c) { setInt(m, c, "HitNumber", 6); setFlag(m, c, "HitTrigger"); }, "Kick Back", ""},
-        Drive{"reaction", [](auto& m, auto& c) { setInt(m, c, "ReactionNumber", 2); setFlag(m, c, "ReactionTrigger"); }, "React Body", "HitTag"},
+        Drive{"reaction", [](auto& m, auto& c) { setInt(m, c, "ReactionNumber", 2); setFlag(m, c, "ReactionTrigger"); }, "React Body", ""},
         Drive{"walk", [](auto& m, auto& c) { setFloat(m, c, "Speed", 0.15f); }, "Movement", ""},
         Drive{"giant", [](auto& m, auto& c) { setFlag(m, c, "Vura"); }, "Idle 0", "Idle"},
         Drive{"aim", [](auto& m, auto& c) { setFlag(m, c, "Aim"); }, "Idle 1", "Idle"},
         Drive{"fly", [](auto& m, auto& c) { setFlag(m, c, "Fly"); }, "Fly", "Fly"},
         Drive{"jump", [](auto& m, auto& c) { setFlag(m, c, "Jump"); }, "Jump", ""},
         Drive{"firethrow", [](auto& m, auto& c) { setFlag(m, c, "Firethrow"); }, "Firethrow", ""},
-        Drive{"bodyhit", [](auto& m, auto& c) { setFlag(m, c, "Bodyhit"); }, "Bodyhit", "HitTag"},
+        Drive{"bodyhit", [](auto& m, auto& c) { setFlag(m, c, "Bodyhit"); }, "Bodyhit", ""},
         Drive{"dead", [](auto& m, auto& c) { setFlag(m, c, "Dead"); }, "Dead", "Dead"},
         Drive{"paint", [](auto& m, auto& c) { setFlag(m, c, "Paint"); }, "Paint", ""},
         Drive{"rescue", [](auto& m, auto& c) { setFlag(m, c, "rescue"); }, "rescue", ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST(HeroController, ABlowDuringAReactionRestartsItThroughActionToReaction) {
+// An opponent's blow lands while the hero reads "Idle" or a "HitTag" state, every
+// physics step: the reaction must leave both at once, and only the recovery after it
+// lets a further blow in (through "ActionToReaction").
+TEST(HeroController, AReactionCutsInAndOnlyItsRecoveryTakesAFurtherBlow) {
   auto c = heroController();
   ASSERT_TRUE(c);
   StateMachine m;
   m.bind(c);
   setInt(m, *c, "ReactionNumber", 1);
   setFlag(m, *c, "ReactionTrigger");
-  for (int i = 0; i < 20; ++i) m.advance(1.f / 60, nullptr);
-  ASSERT_EQ(m.currentState(0).name, "React Head");
+  m.advance(1.f / 60, nullptr);
+  ASSERT_EQ(m.currentState(0).name, "React Head") << "no fade that would leave \"Idle\" current";
+  EXPECT_NE(m.currentState(0).tag, "HitTag");
+  int frames = 0;
+  while (m.currentState(0).tag != "HitTag" && frames < 120) {
+    m.advance(1.f / 60, nullptr);
+    ++frames;
+  }
+  ASSERT_EQ(m.currentState(0).name, "Recover");
   setFlag(m, *c, "ActionToReaction");
   setInt(m, *c, "ReactionNumber", 3);
   setFlag(m, *c, "ReactionTrigger");
-  for (int i = 0; i < 10; ++i) m.advance(1.f / 60, nullptr);
+  m.advance(1.f / 60, nullptr);
   EXPECT_EQ(m.currentState(0).name, "React Side");
   EXPECT_FALSE(m.value(c->findParam("ActionToReaction")).b) << "both triggers consumed";
   EXPECT_FALSE(m.value(c->findParam("ReactionTrigger")).b);
