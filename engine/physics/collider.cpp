@@ -73,7 +73,6 @@ Rigidbody* Collider::attachedRigidbody() const {
 }
 
 Collider::Bounds Collider::bounds() const {
-  std::vector<Vec3> v;
   ShapeParams p = params();
   const Transform& t = transform();
   Vec3 s = absScale(t.lossyScale());

@@ -270,6 +270,7 @@ void PhysicsWorld::add(Rigidbody& b) {
       }
       m.removeStandalone(*c);
       c->childIndex_ = -1;
+      c->built_ = false;  // a mesh becomes a hull on a body
       c->owner_ = &b;
       c->componentCount_ = ~size_t(0);
       b.colliders_.push_back(c);
@@ -291,6 +292,7 @@ void PhysicsWorld::remove(Rigidbody& b) {
   for (Collider* c : b.colliders_) {
     c->owner_ = nullptr;
     c->childIndex_ = -1;
+    c->built_ = false;
     c->componentCount_ = ~size_t(0);
     m.markDirty(*c);  // becomes static at the next flush (unless it leaves too)
   }

@@ -14,8 +14,9 @@
 //      object. Hooks may activate, deactivate and destroy objects; a collider that
 //      leaves the world while touching something sends exit to the other side at once.
 //
-// Queries read the world as the last step (and any edits since) left it. They do not
-// allocate and never call back into game code.
+// Queries see colliders where the last step left them; colliders and bodies added,
+// removed or reshaped since are taken in first (a transform moved since the step is
+// seen at the next one). They do not allocate and never call back into game code.
 #include <array>
 #include <cstdint>
 #include <limits>
