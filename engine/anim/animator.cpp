@@ -69,6 +69,7 @@ int Animator::idOf(std::string_view name) {
 }
 
 int Animator::param(uint32_t id, ParamType type, std::string_view name) const {
+  syncController();
   const AnimatorController* c = machine_.controller();
   if (!c) return -1;
   int p = c->findParam(id);
@@ -115,6 +116,7 @@ void Animator::resetTrigger(std::string_view n) {
   if (int p = param(parameterId(n), ParamType::Trigger, n); p >= 0) machine_.value(p).b = false;
 }
 bool Animator::hasParameter(std::string_view n) const {
+  syncController();
   return machine_.controller() && machine_.controller()->findParam(n) >= 0;
 }
 
@@ -154,32 +156,55 @@ void Animator::resetTrigger(int id) {
 
 bool Animator::isState(std::string_view name, size_t layer) const { return stateName(layer) == name; }
 bool Animator::hasTag(std::string_view tag, size_t layer) const {
+  syncController();
   return machine_.bound() && layer < machine_.layerCount() && !tag.empty() && machine_.currentState(layer).tag == tag;
 }
 const std::string& Animator::stateName(size_t layer) const {
+  syncController();
   return machine_.bound() && layer < machine_.layerCount() ? machine_.currentState(layer).name : kNone;
 }
 const std::string& Animator::stateTag(size_t layer) const {
+  syncController();
   return machine_.bound() && layer < machine_.layerCount() ? machine_.currentState(layer).tag : kNone;
 }
 float Animator::normalizedTime(size_t layer) const {
+  syncController();
   return machine_.bound() && layer < machine_.layerCount() ? machine_.normalizedTime(layer) : 0.f;
 }
 float Animator::stateLength(size_t layer) const {
+  syncController();
   return machine_.bound() && layer < machine_.layerCount() ? machine_.stateLength(layer) : 0.f;
 }
 bool Animator::inTransition(size_t layer) const {
+  syncController();
   return machine_.bound() && layer < machine_.layerCount() && machine_.inTransition(layer);
 }
 const std::string& Animator::nextStateName(size_t layer) const {
+  syncController();
   if (!machine_.bound() || layer >= machine_.layerCount()) return kNone;
   const StateDef* n = machine_.nextState(layer);
   return n ? n->name : kNone;
 }
 
-void Animator::bindController() {
+bool Animator::play(std::string_view state, float normalizedTime, size_t layer) {
+  syncController();
+  const AnimatorController* c = machine_.controller();
+  int s = c && layer < c->layers.size() ? c->layers[layer].findState(state) : -1;
+  if (s < 0) {
+    logLine("Animator on \"", object().name(), "\": no state \"", state, "\" to play in layer ", layer);
+    return false;
+  }
+  machine_.play(layer, s, normalizedTime);
+  return true;
+}
+
+void Animator::bindController() const {
   machine_.bind(controller.ptr);
   boundTo_ = controller.get();
+}
+
+void Animator::syncController() const {
+  if (controller.get() != boundTo_) bindController();
 }
 
 void Animator::setController(AssetRef<AnimatorController> c) {
@@ -233,7 +258,7 @@ void Animator::applyMotion(float dt) {
 }
 
 void Animator::step(float dt) {
-  if (controller.get() != boundTo_) bindController();
+  syncController();
   if (!machine_.bound()) return;
   // Held so that events stay valid even if an operation they call swaps the controller.
   std::shared_ptr<const AnimatorController> keep = machine_.controllerPtr();

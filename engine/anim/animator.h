@@ -14,16 +14,16 @@
 // the one found is hidden, the animator looks again every half second (and at once
 // after setAvatar or its own re-enabling); meanwhile it runs without posing anything.
 //
-// Parameters are set and read by name, or by the id parameterId(name) gives (stable
-// across controllers). A name the controller lacks, or a parameter of another type,
+// Parameters are set and read by name, or by the id idOf(name) gives (stable across
+// controllers). A name the controller lacks, or a parameter of another type,
 // writes one warning per name and controller and changes nothing (reads give 0/false).
 //
 // The animation system advances every enabled Animator in the frame's animate phase
-// (after update hooks, delayed calls and sequences; before lateUpdate): states move on,
-// events due call their operation by name on this object's components (through
-// World::callOperation, source "animation"), transitions are taken, root motion moves
-// the object, and the figure takes the pose. Which state counts as current during a
-// cross-fade: the one being left (state_machine.h).
+// (after update hooks, delayed calls and sequences; before lateUpdate): states move on
+// and transitions are taken, root motion moves the object, the figure takes the pose,
+// and then the events that fell due call their operation by name on this object's
+// components (through World::callOperation, source "animation"). Which state counts as
+// current during a cross-fade: the one being left (state_machine.h).
 //
 // Root motion, while `applyRootMotion` is on and the state in play has `motion`: the
 // object moves forward by the state's speed (a blend's points blend it, `scale` may
@@ -89,6 +89,9 @@ class Animator : public Component {
   bool inTransition(size_t layer = 0) const;
   // The state a cross-fade is entering ("" when none).
   const std::string& nextStateName(size_t layer = 0) const;
+  // Cuts to a state by name at a normalised time, as a scripted scene may; false (and
+  // one log line) when the layer has no such state.
+  bool play(std::string_view state, float normalizedTime = 0, size_t layer = 0);
 
   // ---- controller and body ----
   // A new controller starts from its defaults.
@@ -112,12 +115,15 @@ class Animator : public Component {
   friend class AnimationSystem;
   struct Events;
   int param(uint32_t id, ParamType type, std::string_view name) const;
-  void bindController();
+  void bindController() const;
   bool findFigure();
   void applyMotion(float dt);
 
-  StateMachine machine_;
-  const AnimatorController* boundTo_ = nullptr;
+  // Bound again whenever `controller` was assigned directly (a scene sets it before
+  // onCreate; code may set it any time), even from a const query.
+  void syncController() const;
+  mutable StateMachine machine_;
+  mutable const AnimatorController* boundTo_ = nullptr;
   Ref<Component> figure_;
   Pose pose_;
   bool figureDirty_ = true;

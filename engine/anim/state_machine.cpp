@@ -163,6 +163,14 @@ void StateMachine::take(LayerPlay& play, const TransitionDef& t) {
   play.fadeDuration = t.duration;
 }
 
+void StateMachine::play(size_t layer, int state, float normalizedTime) {
+  LayerPlay& p = layers_[layer];
+  p.state = state;
+  p.time = normalizedTime;
+  p.fresh = normalizedTime <= 0;
+  p.next = -1;
+}
+
 void StateMachine::advance(float dt, EventSink* events) {
   if (!controller_) return;
   for (size_t l = 0; l < layers_.size(); ++l) {

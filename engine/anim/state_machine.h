@@ -51,6 +51,8 @@ class StateMachine {
   const ParamValue& value(int param) const { return values_[size_t(param)]; }
 
   void advance(float dt, EventSink* events);
+  // Cuts layer `layer` to `state` at `normalizedTime` (a fade in progress is dropped).
+  void play(size_t layer, int state, float normalizedTime);
 
   size_t layerCount() const { return layers_.size(); }
   const StateDef& currentState(size_t layer) const;

@@ -166,6 +166,42 @@ TEST_F(HeroShots, IdlePunchKickAndFlightAreDistinctPoses) {
     for (int j = i + 1; j < 4; ++j) EXPECT_GT(differingPixels(*all[i], *all[j]), kW * kH / 150) << i << " vs " << j;
 }
 
+// Every state of the hero's base layer, a little before the middle of its clip, on one
+// contact sheet (hero_states.png), to see that each looks like what it names.
+TEST_F(HeroShots, EveryHeroStateHasItsOwnPose) {
+  Animator* a = hero();
+  const auto& states = a->controller->layers[0].states;
+  const int cols = 7, cell = 160;
+  const int rows = int(states.size() + cols - 1) / cols;
+  renderer->resizeOffscreen(cell, cell);
+  Image sheet;
+  sheet.width = cols * cell;
+  sheet.height = rows * cell;
+  sheet.rgba.assign(size_t(sheet.width) * sheet.height * 4, 255);
+  Image rest;
+  for (size_t i = 0; i < states.size(); ++i) {
+    const std::string& name = states[i].name;
+    bool flying = states[i].tag == "Fly";
+    a->object().transform().setPosition({0, flying ? 0.5f : 0, 0});
+    a->setFloat("V", flying ? 1.f : 0.f);
+    a->setFloat("Speed", name == "Movement" ? 1.f : 0.f);
+    lookAt({0.6f, 1.4f + (flying ? 0.5f : 0), 4.6f}, {0, 0.9f + (flying ? 0.5f : 0), 0});
+    ASSERT_TRUE(a->play(name, 0.45f));
+    a->step(0);
+    world.frame(0);
+    Image img = renderer->capture();
+    for (int y = 0; y < cell; ++y)
+      std::copy_n(&img.rgba[size_t(y) * cell * 4], cell * 4,
+                  &sheet.rgba[((size_t(i) / cols * cell + size_t(y)) * sheet.width + i % cols * cell) * 4]);
+    if (name == "Idle") {
+      rest = img;
+    } else if (name != "Recover" && !rest.rgba.empty()) {
+      EXPECT_GT(differingPixels(img, rest), cell * cell / 200) << name << " looks like the stance";
+    }
+  }
+  writePng(dir + "/hero_states.png", sheet);
+}
+
 TEST_F(HeroShots, LineUpOfEveryBody) {
   const char* bodies[] = {"simplebody", "bigbrute", "bigprowler", "bigstinger", "bigbrute123",
                           "guard", "officer", "brawler", "fighter", "civilian", "civilian_woman", "civilian_child"};
