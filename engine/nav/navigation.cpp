@@ -23,6 +23,8 @@ namespace {
 constexpr float kMaxAgentRadius = 2.0f;
 constexpr int kMaxPath = 256;
 constexpr float kArriveSlack = 0.05f;  // arrived this close past the stopping distance
+constexpr float kSlideLimit = 2.0f;    // a destination moved less than this slides the path end
+constexpr float kTeleport = 0.25f;     // a transform moved farther than this from the agent warps it
 
 std::string defaultCacheDir() {
   namespace fs = std::filesystem;
@@ -337,6 +339,20 @@ bool Navigation::requestDestination(NavMeshAgent& a, Vec3 target) {
   uint64_t ref;
   Vec3 at;
   if (!nearestWide(target, a.radius, ref, at)) return false;
+  // Followers ask every frame for a goal that moved a little: slide the end of the
+  // current corridor there instead of planning again (a full request is a new search).
+  dtCrowdAgent* ag = crowd_->getEditableAgent(a.handle_.index);
+  if (!a.stopped_ && a.hasDestination_ && !a.arrived_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
+      glm::distance(at, a.destination_) < kSlideLimit) {
+    if (glm::distance(at, a.destination_) < 0.01f) return true;
+    if (ag->corridor.moveTargetPosition(f3(at), query_, crowd_->getFilter(0)) &&
+        dtVdist(ag->corridor.getTarget(), f3(at)) < 0.05f) {
+      dtVcopy(ag->targetPos, ag->corridor.getTarget());
+      ag->targetRef = ag->corridor.getLastPoly();
+      a.destination_ = at;
+      return true;
+    }
+  }
   a.destination_ = at;
   a.hasDestination_ = true;
   a.arrived_ = false;
@@ -410,7 +426,15 @@ void Navigation::update(float dt) {
       if (t.version() != a->poseVersion_) join(*a);
       continue;
     }
-    if (t.version() != a->poseVersion_ && !warp(*a, t.position())) continue;
+    if (t.version() != a->poseVersion_) {
+      // Someone else wrote the transform. A real move warps the agent; a nudge (a body's
+      // physics settling) is overwritten below.
+      Vec3 p = t.position() - Vec3(0, a->baseOffset, 0);
+      const dtCrowdAgent* now = agentState(*a);
+      Vec3 d = p - v3(now->npos);
+      if (d.x * d.x + d.z * d.z > kTeleport * kTeleport && !warp(*a, t.position())) continue;
+      a->poseVersion_ = t.version();
+    }
     dtCrowdAgent* ag = crowd_->getEditableAgent(a->handle_.index);
     // Brake so as to stop at the stopping distance rather than coast past it.
     float maxSpeed = a->speed;

@@ -286,4 +286,32 @@ TEST_F(NavTest, AnAgentThatLeftDoesNotReadTheAgentNowInItsCrowdSlot) {
   EXPECT_LT(flatDistance(second->transform().position(), {8, 0, 0}), 0.2f);
 }
 
+TEST_F(NavTest, AFollowerAskingEveryFrameKeepsUpWithAMovingGoal) {
+  floor();
+  solid("Wall", {0, 1, 2}, {6, 2, 0.5f});
+  ASSERT_TRUE(navigation().bake());
+  NavMeshAgent* a = agent("Follower", {-6, 0, 6});
+  a->stoppingDistance = 1.5f;
+  Vec3 goal(-6, 0, -6);
+  run(8, [&] {
+    goal.x = std::min(goal.x + 1.5f / 60, 6.f);  // walks along x, the far side of the wall
+    a->setDestination(goal);
+  });
+  EXPECT_LT(flatDistance(a->transform().position(), goal), 1.7f);
+  EXPECT_GT(flatDistance(a->transform().position(), goal), 1.2f);
+}
+
+TEST_F(NavTest, WritingTheTransformWarpsTheAgentWhichWalksOnFromThere) {
+  floor();
+  ASSERT_TRUE(navigation().bake());
+  NavMeshAgent* a = agent("Walker", {-5, 0, -5});
+  a->setDestination({5, 0, 5});
+  run(0.5f);
+  a->transform().setPosition({5, 0, -5});
+  run(0.1f);
+  EXPECT_LT(flatDistance(a->transform().position(), {5, 0, -5}), 0.3f) << "taken where it was put";
+  run(5);
+  EXPECT_LT(flatDistance(a->transform().position(), {5, 0, 5}), 0.2f);
+}
+
 }  // namespace
