@@ -187,11 +187,9 @@ struct MeshSphereCallback : btTriangleCallback {
 };
 
 // The world pose of a collider's shape, as Bullet has it now.
-inline btTransform shapeTransform(const Collider& c, const btCollisionObject* o, const btCollisionShape* parent,
-                                  int child) {
+inline btTransform shapeTransform(const btCollisionObject* o, const btCollisionShape* parent, int child) {
   if (child >= 0) return o->getWorldTransform() * static_cast<const btCompoundShape*>(parent)->getChildTransform(child);
   return o->getWorldTransform();
-  (void)c;
 }
 
 }  // namespace
@@ -325,7 +323,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
         if (!QueryAccess::passes(c, layerMask, triggers)) return;
         float t;
         btVector3 n;
-        if (QueryAccess::ray(c, obj, shapeTransform(c, obj, parent, child), ray.origin, ray.dir, ray.tmax, t, n)) {
+        if (QueryAccess::ray(c, obj, shapeTransform(obj, parent, child), ray.origin, ray.dir, ray.tmax, t, n)) {
           ray.tmax = t;
           found = true;
           hit.collider = const_cast<Collider*>(&c);
@@ -386,7 +384,7 @@ size_t PhysicsWorld::overlapSphere(Vec3 center, float radius, uint32_t layerMask
       auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       auto test = [&](const Collider& col, const btCollisionShape* parent, int child) {
         if (!QueryAccess::passes(col, layerMask, triggers)) return;
-        if (QueryAccess::sphere(col, shapeTransform(col, obj, parent, child), c, radius))
+        if (QueryAccess::sphere(col, shapeTransform(obj, parent, child), c, radius))
           out.push_back(const_cast<Collider*>(&col));
       };
       if (obj->getUserIndex() == kKindCollider) {

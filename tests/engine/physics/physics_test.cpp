@@ -171,10 +171,10 @@ TEST_F(PhysicsTest, RayDistancesMatchEachShape) {
 }
 
 TEST_F(PhysicsTest, SphereOverlapFindsOnlyMaskedLayersInCreationOrder) {
-  GameObject* b = box("B", {1, 0, 0}, {1, 1, 1}, "Body");
+  box("B", {1, 0, 0}, {1, 1, 1}, "Body");
   box("Head", {0, 1, 0}, {1, 1, 1}, "Head");
   box("FarBody", {10, 0, 0}, {1, 1, 1}, "Body");
-  GameObject* a = box("A", {-1, 0, 0}, {1, 1, 1}, "Body");
+  box("A", {-1, 0, 0}, {1, 1, 1}, "Body");
   // A body on another layer, with a hit box child on "Body": only the child counts.
   GameObject* fighter = ball("Fighter", {0, 0, 1}, 0.4f, false);
   fighter->setLayer(layer("Player"));
@@ -189,8 +189,6 @@ TEST_F(PhysicsTest, SphereOverlapFindsOnlyMaskedLayersInCreationOrder) {
   for (Collider* c : out) names.push_back(c->object().name());
   EXPECT_EQ(names, (std::vector<std::string>{"B", "A", "HitBox"}));
   EXPECT_EQ(out[2]->attachedRigidbody(), fighter->getComponent<Rigidbody>());
-  (void)a;
-  (void)b;
   pw().overlapSphere({0, 0, 0}, 0.3f, kAllLayers, out);
   EXPECT_TRUE(out.empty()) << "nothing within 0.3 m of the centre";
 }
