@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "engine/anim/anim.h"
+#include "engine/anim/body_motion.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
@@ -15,6 +16,7 @@
 #include "engine/ui/ui.h"
 #include "game/ads/ads.h"
 #include "game/frontend/frontend.h"
+#include "game/hero/hero.h"
 #include "game/mission/mission.h"
 #include "game/state/state.h"
 
@@ -32,6 +34,7 @@ void registerAllTypes() {
   game::state::registerTypes(r);
   game::ads::registerTypes(r);
   game::mission::registerTypes(r);
+  game::hero::registerTypes(r);
 }
 
 struct Modules::Impl {
@@ -44,6 +47,7 @@ struct Modules::Impl {
   std::unique_ptr<engine::ui::UiSystem> ui;
   std::unique_ptr<engine::audio::AudioModule> audio;
   engine::anim::AnimationSystem* anim = nullptr;
+  engine::anim::BodyMotion bodyMotion;  // root motion moves bodies through physics
   std::unique_ptr<engine::Renderer> renderer;
   int inputListener = 0;
   int lifecycleListener = 0;
@@ -57,6 +61,7 @@ Modules::Modules(engine::World& world, const ModuleOptions& options) : impl_(new
   if (!options.dataDir.empty()) m.nav->navigation().setCacheDir(options.dataDir + "/navcache");
   m.ui = engine::ui::install(world);
   m.anim = &engine::anim::install(world);
+  world.setService<engine::anim::RootMotionSink>(&m.bodyMotion);
   engine::RenderConfig rc;
   rc.width = options.width;
   rc.height = options.height;
@@ -88,6 +93,7 @@ Modules::~Modules() {
   }
   m.renderer.reset();
   m.audio.reset();
+  m.world.setService<engine::anim::RootMotionSink>(nullptr);
   engine::anim::uninstall(m.world);
   m.ui.reset();
   m.nav.reset();
