@@ -40,6 +40,9 @@ void MissionOneSelection_ZI3::describe(engine::TypeBuilder<MissionOneSelection_Z
 }
 
 void MissionOneSelection_ZI3::onStart() {
+  // The wait before a mission runs on game time: a screen reached while time stood
+  // still (a mission panel stops it) would never start the mission.
+  world().time().setTimeScale(1);
   levelOpen = game::progress::clampMissionUnlocks();
 }
 

@@ -26,7 +26,7 @@ class MissionOneSelection_ZI3 : public engine::Component {
   int levelOpen = 0;                                           // 1..15
   std::vector<engine::Ref<engine::GameObject>> levelsContent;  // child 1 = lock overlay
 
-  // "Tank1" clamped into 1..15 and taken as the number of open missions.
+  // Time running; "Tank1" clamped into 1..15 and taken as the number of open missions.
   void onStart() override;
   // Opens the first `levelOpen` buttons; later ones keep the locked state the scene
   // gives them.
