@@ -1,5 +1,6 @@
 // ironhold: the game. In a window by default; `--headless` runs the same game offscreen
 // on a virtual clock, `--scenario FILE` drives such a run from a script.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -137,15 +138,33 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "ironhold: no scene to start (%s)\n",
                    first.empty() ? "content/build_order.txt is empty" : world.lastLoadError().c_str());
       status = 1;
-    } else if (opt.headless || !modules.hasWindow()) {
-      if (!opt.headless)
-        std::printf("ironhold: no window in this build or on this display; running headless on '%s'\n",
-                    first.c_str());
-      long frames = opt.frames >= 0 ? opt.frames : (opt.headless ? -1 : 600);
+    } else if (opt.headless) {
+      long frames = opt.frames;
       for (long f = 0; (frames < 0 || f < frames) && !world.quitRequested(); ++f) world.frame(opt.frameTime);
       std::printf("ironhold: ran %llu frames, %.2f s of game time, scene '%s'\n",
                   static_cast<unsigned long long>(world.time().frameCount()), world.time().time(),
                   world.activeSceneName().c_str());
+    } else if (!modules.hasWindow()) {
+      // No display: an attract run offscreen that leaves pictures to look at.
+      std::string shots = opt.dataDir + "/attract";
+      std::filesystem::create_directories(shots, ec);
+      long frames = opt.frames >= 0 ? opt.frames : long(20.f / opt.frameTime);
+      std::printf("ironhold: no display here, so the game runs offscreen for %.0f s and writes a picture every 2 s "
+                  "to %s/ (open them with an image viewer; run under a display, e.g. xvfb-run or a desktop, to play)\n",
+                  double(frames) * opt.frameTime, shots.c_str());
+      auto hooks = modules.scenarioHooks();
+      long every = std::max(1L, long(2.f / opt.frameTime));
+      int shot = 0;
+      for (long f = 1; f <= frames && !world.quitRequested(); ++f) {
+        world.frame(opt.frameTime);
+        if (f % every == 0 && hooks.screenshot) {
+          char name[64];
+          std::snprintf(name, sizeof name, "/attract-%02d.png", ++shot);
+          std::string why;
+          if (!hooks.screenshot(world, shots + name, why)) std::fprintf(stderr, "ironhold: %s\n", why.c_str());
+        }
+      }
+      std::printf("ironhold: wrote %d pictures to %s/\n", shot, shots.c_str());
     } else {
       using clock = std::chrono::steady_clock;
       auto last = clock::now();
