@@ -61,6 +61,12 @@ std::shared_ptr<Asset> AssetLibrary::load(const std::string& type, const std::st
   return asset;
 }
 
+void AssetLibrary::reportOnce(const std::string& type, const std::string& name, const std::string& error) {
+  if (reported_[type + "/" + name]) return;
+  reported_[type + "/" + name] = true;
+  logLine("asset ", type, " '", name, "': ", error);
+}
+
 // ---- World: life ----
 
 struct World::AsyncResult {
@@ -679,10 +685,12 @@ void World::quit() {
 }
 
 int World::callOperation(GameObject& target, std::string_view op, const Value& arg, std::string_view source) {
-  std::string fields = "\"object\":" + EventLog::quote(target.path()) + ",\"op\":" + EventLog::quote(op) +
-                       ",\"source\":" + EventLog::quote(source);
-  if (arg.kind != ValueKind::None) fields += ",\"arg\":" + EventLog::quote(arg.describe());
-  EventLog::global().record("call", fields);
+  if (EventLog::global().isOpen()) {
+    std::string fields = "\"object\":" + EventLog::quote(target.path()) + ",\"op\":" + EventLog::quote(op) +
+                         ",\"source\":" + EventLog::quote(source);
+    if (arg.kind != ValueKind::None) fields += ",\"arg\":" + EventLog::quote(arg.describe());
+    EventLog::global().record("call", fields);
+  }
   int n = target.sendOperation(op, arg);
   if (n == 0) logLine("call: no component of '", target.name(), "' has operation '", op, "'");
   return n;

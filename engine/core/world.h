@@ -59,14 +59,19 @@ class AssetLibrary {
   bool hasLoader(const std::string& type) const;
   // Cached by (type, name).
   std::shared_ptr<Asset> load(const std::string& type, const std::string& name, std::string& error);
+  // Like load, for code (not scene files): a failure is logged once per name.
   template <class T>
   AssetRef<T> get(const std::string& name) {
     std::string e;
-    return AssetRef<T>{std::dynamic_pointer_cast<T>(load(T::kAssetType, name, e))};
+    auto a = load(T::kAssetType, name, e);
+    if (!a) reportOnce(T::kAssetType, name, e);
+    return AssetRef<T>{std::dynamic_pointer_cast<T>(a)};
   }
   void clearCache() { cache_.clear(); }
 
  private:
+  void reportOnce(const std::string& type, const std::string& name, const std::string& error);
+  std::map<std::string, bool> reported_;
   std::map<std::string, AssetLoader> loaders_;
   std::map<std::string, std::shared_ptr<Asset>> cache_;
 };
