@@ -43,6 +43,7 @@ void TimeController_ZI3::onStart() {
   checkIt = false;
   isTimeOver = false;
   isGamePaused = false;
+  startFrame_ = world().time().frameCount();
 }
 
 void TimeController_ZI3::format(float seconds, char (&out)[24]) {
@@ -54,7 +55,10 @@ void TimeController_ZI3::format(float seconds, char (&out)[24]) {
 
 void TimeController_ZI3::update() {
   const float before = timeToCompleteLevel;
-  if (before >= 0 && !isGamePaused) timeToCompleteLevel = before - world().time().deltaTime();
+  // The frame that set the limit keeps it whole: that frame's time passed before the
+  // mission began (in the scene switch), and the start screen shows the full limit.
+  const bool counting = world().time().frameCount() != startFrame_;
+  if (counting && before >= 0 && !isGamePaused) timeToCompleteLevel = before - world().time().deltaTime();
   if (timeToCompleteLevel <= float(limit()) - 10) isAttackMode = true;
   if (timeToCompleteLevel < 0 && !isTimeOver) {
     if (ui::Text* t = TimeUptext.get()) t->setText("Time's Up");

@@ -39,6 +39,9 @@ class TimeController_ZI3 : public engine::Component {
   int limit() const;
   // "0" + minutes + ":" + seconds (two digits) for `seconds` remaining; into `out`.
   static void format(float seconds, char (&out)[24]);
+
+ private:
+  uint64_t startFrame_ = 0;
 };
 
 }  // namespace game
