@@ -1,0 +1,154 @@
+#pragma once
+// The hero's behaviour manager and the base of every hero behaviour.
+//
+// BasicBehaviour sits on the hero root with the Animator, the Rigidbody and one or more
+// behaviours derived from GenericBehaviour (MoveBehaviour always; FlyBehaviour and
+// AimBehaviour where the scene adds them). Each frame it reads the movement input into
+// `h` and `v` and drives the floats "H" and "V"; each physics step it runs the current
+// behaviour's LocalFixedUpdate. It never moves the hero itself: behaviours and the
+// animation's root motion do.
+//
+// Behaviour selection: one default behaviour (ground movement) and at most one
+// override at a time. RegisterBehaviour is honoured only while the default runs;
+// UnregisterBehaviour only by the code that overrides.
+//
+// The striking volumes `p_hitcol` (children tagged "Hit", each with a CapsuleCollider,
+// switched off on creation): even entries 0..8 kick, odd entries 1..9 punch; later entries are
+// only ever switched off. Fewer than ten entries, or an entry without a capsule, is
+// skipped without complaint.
+//
+// Contract of a behaviour (GenericBehaviour):
+//   onCreate   fills the GenericBehaviour fields from the own object and the manager
+//   onStart    SubscribeBehaviour(this); ground movement also RegisterDefaultBehaviour
+//   LocalFixedUpdate  the behaviour's work for one physics step, called by the manager
+//              only while the behaviour is current; movement happens nowhere else
+//   input only through GetH/GetV (and isSprinting); directions back via SetLastDirection
+#include <string>
+#include <vector>
+
+#include "engine/anim/animator.h"
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/physics/rigidbody.h"
+
+namespace game::hero {
+
+class GenericBehaviour;
+class ThirdPersonOrbitCam;
+
+class BasicBehaviour : public engine::Component {
+  IH_COMPONENT(BasicBehaviour)
+ public:
+  engine::Ref<engine::GameObject> playerCamera;  // the camera rig with the orbit camera
+  float turnSmoothing = 3;                       // turn rate factor of Repositioning
+  float sprintFOV = 100;                         // field of view asked for while sprinting
+  // Input mode shared with flight and the camera: a copy of `touch`, every frame.
+  static bool Touch_controlls;
+  // True while layer 0 plays "KB_p_MidKickStraight_R" (props read it).
+  static bool kick_mode;
+  // Touch input. A setting "controls.touch" (true/false), when present, overrides the
+  // scene's value on creation: `--set controls.touch=false` plays with keyboard and mouse.
+  bool touch = false;
+  float h = 0, v = 0;
+  int currentBehaviour = 0;
+  int defaultBehaviour = 0;
+  engine::Vec3 lastDirection{0};
+  engine::Ref<engine::anim::Animator> anim;
+  engine::Ref<ThirdPersonOrbitCam> camScript;
+  bool sprint = false;
+  int hFloat = 0, vFloat = 0;  // parameter ids of "H" and "V"
+  std::vector<engine::Ref<GenericBehaviour>> behaviours;  // subscription order
+  engine::Ref<engine::Rigidbody> rbody;
+  std::vector<engine::Ref<engine::GameObject>> p_hitcol;
+  // Scene data the game keeps but draws no effect from.
+  engine::Ref<engine::GameObject> GImapct;
+  engine::Ref<engine::GameObject> HandImpactPosition;
+  bool offjoystickinput = false;  // input switch-off (scripted scenes set and clear it)
+  engine::Ref<engine::GameObject> explosionobj;
+
+  // ---- hooks ----
+  void onCreate() override;
+  void update() override;
+  void fixedUpdate() override;
+
+  // ---- queries and registration ----
+  float GetH() const { return h; }
+  float GetV() const { return v; }
+  void SubscribeBehaviour(GenericBehaviour* behaviour);
+  void RegisterDefaultBehaviour(int behaviourCode);
+  // Takes control if the default runs now; otherwise nothing (one override at a time).
+  void RegisterBehaviour(int behaviourCode);
+  // Gives control back to the default, if `behaviourCode` holds it.
+  void UnregisterBehaviour(int behaviourCode);
+  bool IsCurrentBehaviour(int behaviourCode) const { return currentBehaviour == behaviourCode; }
+  // Sprint asked for, moving, and no behaviour refuses it.
+  virtual bool isSprinting() const;
+  bool CanSprint() const;
+  bool IsHorizontalMoving() const;
+  bool IsMoving() const;
+  void SetLastDirection(engine::Vec3 direction) { lastDirection = direction; }
+  // Turns the body toward `lastDirection` (flattened) when no behaviour ran.
+  void Repositioning();
+
+  // ---- buttons and delayed calls ----
+  void onsprintbtdown();
+  void onsprintbtup();
+  void onkickbtn();
+  void onpunchbtn();
+  void off_p_col();
+  void onfirethrow();
+
+ private:
+  // Striking volumes of one parity switched on, variant 1 or 2 in `param`.
+  void strike(int paramId, size_t firstIndex);
+  bool inIdleStance() const;
+};
+
+// Base of every hero behaviour (see the contract above). Not registered itself.
+class GenericBehaviour : public engine::Component {
+ public:
+  static constexpr const char* kTypeName = "GenericBehaviour";
+
+  engine::Ref<engine::Rigidbody> rbody;
+  engine::Ref<engine::anim::Animator> anim;
+  int speedFloat = 0;  // parameter id of "Speed"
+  engine::Ref<BasicBehaviour> behaviourManager;
+  engine::Ref<ThirdPersonOrbitCam> camScript;
+  // Derived from the behaviour's class: shared by its instances, distinct between classes.
+  int behaviourCode = 0;
+  bool canSprint = true;
+  float distToGround = 0;  // half the height of the own collider's bounds
+
+  void onCreate() override;
+
+  int GetBehaviourCode() const { return behaviourCode; }
+  bool AllowSprint() const { return canSprint; }
+  // A ray straight down from the object's position, distToGround + 0.1 long, on every
+  // layer but "Ignore Raycast".
+  bool IsGrounded() const;
+  virtual void LocalFixedUpdate() = 0;
+
+ protected:
+  // The camera rig's forward, or the own forward when the scene gave no rig.
+  engine::Vec3 viewForward() const;
+  // Slerps the body (physics move-rotation) toward looking along `direction`.
+  void turnBodyToward(engine::Vec3 direction, float factor);
+
+  // Needs orbit_camera.h where it is instantiated.
+  template <class T>
+  static void describeGeneric(engine::TypeBuilder<T>& t) {
+    t.field("rbody", &GenericBehaviour::rbody)
+        .field("anim", &GenericBehaviour::anim)
+        .field("speedFloat", &GenericBehaviour::speedFloat)
+        .field("behaviourManager", &GenericBehaviour::behaviourManager)
+        .field("camScript", &GenericBehaviour::camScript)
+        .field("behaviourCode", &GenericBehaviour::behaviourCode)
+        .field("canSprint", &GenericBehaviour::canSprint)
+        .field("distToGround", &GenericBehaviour::distToGround);
+  }
+};
+
+// The code of a behaviour class, from its run-time type.
+int behaviourCodeOf(const GenericBehaviour& behaviour);
+
+}  // namespace game::hero

@@ -1,0 +1,184 @@
+#include "game/hero/orbit_camera.h"
+
+#include <algorithm>
+
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "game/hero/behaviour_manager.h"
+
+namespace game::hero {
+
+using engine::Quat;
+using engine::Vec3;
+
+namespace {
+
+Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * engine::clamp01(t); }
+
+}  // namespace
+
+void ThirdPersonOrbitCam::describe(engine::TypeBuilder<ThirdPersonOrbitCam>& t) {
+  t.field("player", &ThirdPersonOrbitCam::player)
+      .field("pivotOffset", &ThirdPersonOrbitCam::pivotOffset)
+      .field("camOffset", &ThirdPersonOrbitCam::camOffset)
+      .field("smooth", &ThirdPersonOrbitCam::smooth)
+      .field("horizontalAimingSpeed", &ThirdPersonOrbitCam::horizontalAimingSpeed)
+      .field("verticalAimingSpeed", &ThirdPersonOrbitCam::verticalAimingSpeed)
+      .field("maxVerticalAngle", &ThirdPersonOrbitCam::maxVerticalAngle)
+      .field("minVerticalAngle", &ThirdPersonOrbitCam::minVerticalAngle)
+      .field("Axis_X", &ThirdPersonOrbitCam::Axis_X)
+      .field("Axis_Y", &ThirdPersonOrbitCam::Axis_Y)
+      .field("angleH", &ThirdPersonOrbitCam::angleH)
+      .field("angleV", &ThirdPersonOrbitCam::angleV)
+      .field("cam", &ThirdPersonOrbitCam::cam)
+      .field("relCameraPos", &ThirdPersonOrbitCam::relCameraPos)
+      .field("relCameraPosMag", &ThirdPersonOrbitCam::relCameraPosMag)
+      .field("smoothPivotOffset", &ThirdPersonOrbitCam::smoothPivotOffset)
+      .field("smoothCamOffset", &ThirdPersonOrbitCam::smoothCamOffset)
+      .field("targetPivotOffset", &ThirdPersonOrbitCam::targetPivotOffset)
+      .field("targetCamOffset", &ThirdPersonOrbitCam::targetCamOffset)
+      .field("defaultFOV", &ThirdPersonOrbitCam::defaultFOV)
+      .field("targetFOV", &ThirdPersonOrbitCam::targetFOV)
+      .field("targetMaxVerticalAngle", &ThirdPersonOrbitCam::targetMaxVerticalAngle)
+      .op("ResetTargetOffsets", &ThirdPersonOrbitCam::ResetTargetOffsets)
+      .op("SetYCamOffset", &ThirdPersonOrbitCam::SetYCamOffset)
+      .op("SetZCamOffset", &ThirdPersonOrbitCam::SetZCamOffset)
+      .op("SetFOV", &ThirdPersonOrbitCam::SetFOV)
+      .op("ResetFOV", &ThirdPersonOrbitCam::ResetFOV)
+      .op("SetMaxVerticalAngle", &ThirdPersonOrbitCam::SetMaxVerticalAngle)
+      .op("ResetMaxVerticalAngle", &ThirdPersonOrbitCam::ResetMaxVerticalAngle);
+}
+
+engine::Camera* ThirdPersonOrbitCam::camera() const { return object().getComponentInChildren<engine::Camera>(true); }
+
+void ThirdPersonOrbitCam::onCreate() {
+  cam = &object();
+  engine::Transform& self = transform();
+  if (engine::GameObject* hero = player.get()) {
+    self.setPosition(hero->transform().position() + pivotOffset + camOffset);
+    self.setRotation(engine::quatIdentity());
+    relCameraPos = self.position() - hero->transform().position();
+  } else {
+    relCameraPos = pivotOffset + camOffset;
+  }
+  relCameraPosMag = glm::length(relCameraPos) - 0.5f;
+  smoothPivotOffset = targetPivotOffset = pivotOffset;
+  smoothCamOffset = targetCamOffset = camOffset;
+  engine::Camera* c = camera();
+  defaultFOV = c ? c->fieldOfView : defaultFOV;
+  targetFOV = defaultFOV;
+  targetMaxVerticalAngle = maxVerticalAngle;
+}
+
+void ThirdPersonOrbitCam::lateUpdate() {
+  engine::GameObject* hero = player.get();
+  if (!hero) return;
+  const float dt = world().time().deltaTime();
+
+  float x = 0, y = 0;
+  if (const auto* input = world().service<engine::Input>()) {
+    if (BasicBehaviour::Touch_controlls) {
+      x = input->axis(Axis_X);
+      y = input->axis(Axis_Y);
+    } else {
+      x = input->axis("Mouse X");
+      y = input->axis("Mouse Y");
+    }
+  }
+  angleH += std::clamp(x, -1.f, 1.f) * horizontalAimingSpeed * dt;
+  angleV += std::clamp(y, -1.f, 1.f) * verticalAimingSpeed * dt;
+  angleV = std::clamp(angleV, minVerticalAngle, std::max(minVerticalAngle, targetMaxVerticalAngle));
+
+  const Quat camYRotation = engine::quatAngleAxis(angleH, {0, 1, 0});
+  const Quat aimRotation = engine::quatFromEuler({-angleV, angleH, 0});
+  engine::Transform& self = transform();
+  self.setRotation(aimRotation);
+
+  if (engine::Camera* c = camera()) c->fieldOfView = engine::lerp(c->fieldOfView, targetFOV, engine::clamp01(dt));
+
+  const Vec3 heroPos = hero->transform().position();
+  const Vec3 baseTempPosition = heroPos + camYRotation * targetPivotOffset;
+  float z = targetCamOffset.z;
+  if (z <= 0) {
+    // Toward the pivot by half units until the hero is seen both ways (or z passes 0).
+    while (true) {
+      Vec3 candidate = baseTempPosition + aimRotation * Vec3(targetCamOffset.x, targetCamOffset.y, z);
+      if (z == 0 || DoubleViewingPosCheck(candidate, std::abs(z))) break;
+      z += 0.5f;
+      if (z > 0) break;
+    }
+  }
+
+  smoothPivotOffset = lerp(smoothPivotOffset, targetPivotOffset, smooth * dt);
+  smoothCamOffset = lerp(smoothCamOffset, Vec3(targetCamOffset.x, targetCamOffset.y, z), smooth * dt);
+  self.setPosition(heroPos + camYRotation * smoothPivotOffset + aimRotation * smoothCamOffset);
+}
+
+void ThirdPersonOrbitCam::SetTargetOffsets(Vec3 newPivotOffset, Vec3 newCamOffset) {
+  targetPivotOffset = newPivotOffset;
+  targetCamOffset = newCamOffset;
+}
+
+void ThirdPersonOrbitCam::ResetTargetOffsets() {
+  targetPivotOffset = pivotOffset;
+  targetCamOffset = camOffset;
+}
+
+bool ThirdPersonOrbitCam::DoubleViewingPosCheck(Vec3 checkPos, float offset) const {
+  const engine::GameObject* hero = player.get();
+  const auto* capsule = hero ? hero->getComponent<engine::CapsuleCollider>() : nullptr;
+  float playerFocusHeight = capsule ? capsule->height * 0.5f : 0;
+  return ViewingPosCheck(checkPos, playerFocusHeight) && ReverseViewingPosCheck(checkPos, playerFocusHeight, offset);
+}
+
+bool ThirdPersonOrbitCam::blocks(const engine::GameObject& hit, bool cameraCounts) const {
+  const engine::GameObject* hero = player.get();
+  if (hero && (&hit == hero || hit.isDescendantOf(hero))) return false;
+  if (cameraCounts && &hit == &object()) return false;
+  return true;
+}
+
+bool ThirdPersonOrbitCam::ViewingPosCheck(Vec3 checkPos, float deltaPlayerHeight) const {
+  const auto* physics = world().service<engine::PhysicsWorld>();
+  const engine::GameObject* hero = player.get();
+  if (!physics || !hero) return true;
+  Vec3 target = hero->transform().position() + Vec3(0, deltaPlayerHeight, 0);
+  engine::RaycastHit hit;
+  if (physics->raycast(checkPos, target - checkPos, relCameraPosMag, hit))
+    if (!hit.collider->isTrigger && blocks(hit.collider->object(), false)) return false;
+  return true;
+}
+
+bool ThirdPersonOrbitCam::ReverseViewingPosCheck(Vec3 checkPos, float deltaPlayerHeight, float maxDistance) const {
+  const auto* physics = world().service<engine::PhysicsWorld>();
+  const engine::GameObject* hero = player.get();
+  if (!physics || !hero) return true;
+  Vec3 heroPos = hero->transform().position();
+  Vec3 origin = heroPos + Vec3(0, deltaPlayerHeight, 0);
+  engine::RaycastHit hit;
+  if (physics->raycast(origin, checkPos - heroPos, maxDistance, hit))
+    if (!hit.collider->isTrigger && blocks(hit.collider->object(), true)) return false;
+  return true;
+}
+
+float ThirdPersonOrbitCam::getCurrentPivotMagnitude(Vec3 finalPivotOffset) const {
+  return glm::length(finalPivotOffset - smoothPivotOffset);
+}
+
+// ---- MovementCamera ----
+
+void MovementCamera::describe(engine::TypeBuilder<MovementCamera>& t) {
+  t.field("target", &MovementCamera::target).field("speedMove", &MovementCamera::speedMove).field("point", &MovementCamera::point);
+}
+
+void MovementCamera::onStart() {
+  if (engine::GameObject* o = target.get()) point = o->transform().position();
+}
+
+void MovementCamera::update() {
+  transform().rotateAround(point, {0, 1, 0}, 20 * speedMove * world().time().deltaTime());
+}
+
+}  // namespace game::hero

@@ -1,0 +1,89 @@
+#pragma once
+// The third-person camera that orbits the hero, and a small circling camera.
+//
+// ThirdPersonOrbitCam sits on the camera rig the manager names as `playerCamera`. After
+// every frame (lateUpdate, game time) it turns by two input-driven angles, keeps a pivot
+// above the hero, pulls in by half-unit steps while geometry would hide the hero, and
+// blends the field of view toward a target. Hero behaviours retune it through the
+// Set/Reset operations; flight also writes `Axis_X` and `horizontalAimingSpeed`.
+//
+// Pull-in: starting at the requested depth, each candidate position must see the hero
+// (a ray from the candidate to the hero's focus) and be seen from it (a ray from the
+// focus toward the candidate, as long as the depth). Only the nearest hit of a ray
+// counts; triggers and the hero's own colliders never block, so a trigger nearer than a
+// wall lets a test pass. The depth steps by 0.5 toward the pivot, at worst to 0 (or just
+// past it when the start is not a multiple of 0.5).
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/render/components.h"
+
+namespace game::hero {
+
+class ThirdPersonOrbitCam : public engine::Component {
+  IH_COMPONENT(ThirdPersonOrbitCam)
+ public:
+  engine::Ref<engine::GameObject> player;       // the hero
+  engine::Vec3 pivotOffset{0, 1, 0};            // from the hero, turned by the yaw
+  engine::Vec3 camOffset{0, 0.7f, -3};          // from the pivot, turned by yaw and pitch
+  float smooth = 10;                            // blend rate of pivot and camera offsets
+  float horizontalAimingSpeed = 400;            // degrees a second at full input
+  float verticalAimingSpeed = 400;
+  float maxVerticalAngle = 30;                  // default upper pitch limit
+  float minVerticalAngle = -60;
+  std::string Axis_X = "Mouse X";               // touch mode: virtual axis that turns
+  std::string Axis_Y = "Mouse Y";               // touch mode: virtual axis that pitches
+  float angleH = 0;                             // yaw, degrees, unbounded
+  float angleV = 0;                             // pitch, degrees
+  engine::Ref<engine::GameObject> cam;          // own object
+  engine::Vec3 relCameraPos{0};                 // camera minus hero at creation
+  float relCameraPosMag = 0;                    // its length minus 0.5: view-test length
+  engine::Vec3 smoothPivotOffset{0};
+  engine::Vec3 smoothCamOffset{0};
+  engine::Vec3 targetPivotOffset{0};
+  engine::Vec3 targetCamOffset{0};
+  float defaultFOV = 60;
+  float targetFOV = 60;
+  float targetMaxVerticalAngle = 30;
+
+  void onCreate() override;
+  void lateUpdate() override;
+
+  void SetTargetOffsets(engine::Vec3 newPivotOffset, engine::Vec3 newCamOffset);
+  void ResetTargetOffsets();
+  void SetYCamOffset(float y) { targetCamOffset.y = y; }
+  void SetZCamOffset(float z) { targetCamOffset.z = z; }
+  void SetFOV(float fov) { targetFOV = fov; }
+  void ResetFOV() { targetFOV = defaultFOV; }
+  void SetMaxVerticalAngle(float angle) { targetMaxVerticalAngle = angle; }
+  void ResetMaxVerticalAngle() { targetMaxVerticalAngle = maxVerticalAngle; }
+  // Line of sight both ways between `checkPos` and the hero's focus.
+  bool DoubleViewingPosCheck(engine::Vec3 checkPos, float offset) const;
+  // From `checkPos` toward the hero's focus `deltaPlayerHeight` above it.
+  bool ViewingPosCheck(engine::Vec3 checkPos, float deltaPlayerHeight) const;
+  // From the hero's focus toward `checkPos`, `maxDistance` long.
+  bool ReverseViewingPosCheck(engine::Vec3 checkPos, float deltaPlayerHeight, float maxDistance) const;
+  // How far the pivot in use still is from `finalPivotOffset`.
+  float getCurrentPivotMagnitude(engine::Vec3 finalPivotOffset) const;
+
+  engine::Camera* camera() const;
+
+ private:
+  bool blocks(const engine::GameObject& hit, bool cameraCounts) const;
+};
+
+// Circles its object around the target's first-frame position, about the world
+// vertical, at 20 × speedMove degrees a second of game time.
+class MovementCamera : public engine::Component {
+  IH_COMPONENT(MovementCamera)
+ public:
+  engine::Ref<engine::GameObject> target;
+  float speedMove = 1;
+  engine::Vec3 point{0};
+
+  void onStart() override;
+  void update() override;
+};
+
+}  // namespace game::hero

@@ -1,0 +1,159 @@
+// The orbit camera over the hero yard: pulled in by walls and not by triggers, its
+// pitch limits before and after a flight, the field-of-view blend, and the circling
+// camera.
+#include "tests/game/hero/hero_fixture.h"
+
+namespace herotest {
+namespace {
+
+class OrbitCamera : public HeroWorld {
+ protected:
+  // The yard with the camera looking along +z (the hero faces +z), `extra` objects
+  // around, and the requested camera depth `depth`.
+  void yardWith(const std::string& extra, float depth = -3, float height = 0.4f) {
+    yard(extra);
+    cam().camOffset.z = depth;
+    cam().camOffset.y = height;
+    cam().ResetTargetOffsets();
+    step(100);
+  }
+  float settledDepth() { return cam().smoothCamOffset.z; }
+  // Is the hero's focus seen from the camera (nothing solid in between)?
+  bool heroSeen() {
+    auto* physics = w().service<engine::PhysicsWorld>();
+    Vec3 from = obj("Main Camera").transform().position();
+    Vec3 to = heroPos() + Vec3(0, 0.9f, 0);
+    engine::RaycastHit hit;
+    if (!physics->raycast(from, to - from, glm::length(to - from), hit)) return true;
+    return hit.collider->isTrigger || hit.collider->object().isDescendantOf(&hero()) || &hit.collider->object() == &hero();
+  }
+};
+
+std::string wall(const char* name, float z, bool trigger = false, float height = 8) {
+  return "object \"" + std::string(name) + "\"\n  position 0 " + std::to_string(height / 2) + " " + std::to_string(z) +
+         "\n  component BoxCollider\n    size = 12 " + std::to_string(height) + " 0.4\n    isTrigger = " +
+         (trigger ? "true" : "false") + "\n  end\nend\n";
+}
+
+TEST_F(OrbitCamera, SitsAtFullDepthWhenNothingIsInTheWay) {
+  yardWith("");
+  EXPECT_NEAR(settledDepth(), -3.f, 1e-3f);
+  EXPECT_TRUE(heroSeen());
+}
+
+TEST_F(OrbitCamera, AWallBehindTheHeroPullsItInByHalfUnitsUntilTheHeroIsSeen) {
+  yardWith(wall("Wall", -1.2f));
+  float z = settledDepth();
+  EXPECT_GT(z, -3.f + 0.25f) << "pulled in";
+  float steps = (z + 3) / 0.5f;
+  EXPECT_NEAR(steps, std::round(steps), 1e-3f) << "by half-unit steps from -3";
+  EXPECT_GE(obj("Main Camera").transform().position().z, -1.0f - 1e-3f) << "not behind the wall's face";
+  EXPECT_TRUE(heroSeen());
+  // One half step further out would be hidden.
+  Vec3 base = heroPos() + cam().targetPivotOffset;
+  Vec3 further = base + Vec3(0, cam().targetCamOffset.y, z - 0.5f);
+  EXPECT_FALSE(cam().DoubleViewingPosCheck(further, std::abs(z - 0.5f)));
+}
+
+// A slab between the hero's head and a raised camera hides the hero from every
+// candidate position.
+TEST_F(OrbitCamera, WhenEveryPositionIsHiddenTheDepthEndsAtZeroOrJustPastIt) {
+  const std::string slab =
+      "object \"Slab\"\n  position 0 2.3 0\n  component BoxCollider\n    size = 20 0.2 20\n  end\nend\n";
+  struct Case {
+    float start, end;
+  };
+  for (Case c : {Case{-3.f, 0.f}, Case{-1.2f, 0.3f}}) {
+    SCOPED_TRACE(c.start);
+    yardWith(slab, c.start, 1.5f);
+    EXPECT_NEAR(settledDepth(), c.end, 1e-3f);
+  }
+}
+
+TEST_F(OrbitCamera, TriggersAndTheHerosOwnCollidersNeverPullItIn) {
+  // A trigger wall between the hero and the camera, and a solid wall beyond the trigger:
+  // only the nearest hit counts, so the trigger lets the view test pass.
+  yardWith(wall("Zone", -1.2f, true) + wall("FarWall", -8));
+  EXPECT_NEAR(settledDepth(), -3.f, 1e-3f);
+  // The hero's striking volumes switched on around it change nothing either.
+  manager().onpunchbtn();
+  manager().onkickbtn();
+  step(10);
+  EXPECT_NEAR(settledDepth(), -3.f, 1e-3f);
+}
+
+TEST_F(OrbitCamera, PitchStaysWithinItsLimitsAndFlightWidensThemForGood) {
+  yard();
+  axis("Mouse Y", 1);
+  step(60);
+  EXPECT_FLOAT_EQ(cam().angleV, 30);
+  axis("Mouse Y", -1);
+  step(60);
+  EXPECT_FLOAT_EQ(cam().angleV, -60);
+
+  flight().flybtndown();
+  step(5);
+  ASSERT_TRUE(flight().fly);
+  axis("Mouse Y", 1);
+  step(60);
+  EXPECT_FLOAT_EQ(cam().angleV, 60);
+  flight().flybtndown();
+  step(5);
+  ASSERT_FALSE(flight().fly);
+  step(60);
+  EXPECT_FLOAT_EQ(cam().angleV, 60) << "flight never restores the limit";
+  EXPECT_FLOAT_EQ(cam().targetCamOffset.z, cam().camOffset.z) << "but resets the offsets";
+}
+
+TEST_F(OrbitCamera, FieldOfViewBlendsByTheFrameTimeOfWhatIsLeft) {
+  yard();
+  engine::Camera* c = cam().camera();
+  ASSERT_NE(c, nullptr);
+  c->fieldOfView = 60;
+  cam().SetFOV(100);
+  manager().sprintFOV = 100;
+  manager().onsprintbtdown();  // the manager keeps asking for 100 while sprinting
+  stick(0.9f);
+  step(50);  // one second at 50 frames a second
+  EXPECT_NEAR(100 - c->fieldOfView, 40 * std::pow(0.98f, 50.f), 0.05f);
+  EXPECT_NEAR(100 - c->fieldOfView, 15, 0.5f);
+  // Sprinting refused by a behaviour: back toward the default.
+  flight().canSprint = false;
+  step(1);
+  EXPECT_FLOAT_EQ(cam().targetFOV, cam().defaultFOV);
+}
+
+TEST_F(OrbitCamera, StickTurnsTheCameraAndTheHeroFollows) {
+  yard();
+  stick(0.9f, 0.5f);  // touch mode: "Mouse X" turns at 400 degrees a second
+  step(25);
+  stick(0.9f, 0);
+  EXPECT_NEAR(cam().angleH, 0.5f * 400 * 0.02f * 25, 1e-2f);
+  step(50);
+  Vec3 f = hero().transform().forward();
+  float yaw = std::atan2(f.x, f.z) * engine::kRad2Deg;
+  EXPECT_NEAR(engine::deltaAngle(yaw, cam().angleH), 0, 2) << "faces the camera's view";
+}
+
+TEST_F(OrbitCamera, MovementCameraCirclesItsTarget) {
+  yard(R"(
+object "Circler"
+  position 10 2 0
+  component MovementCamera
+    target = @"Hero"
+    speedMove = 2
+  end
+end
+)");
+  Vec3 start = obj("Circler").transform().position();
+  seconds(2.25f);  // 40 degrees a second for 90 degrees
+  Vec3 p = obj("Circler").transform().position();
+  Vec3 point = obj("Circler").getComponent<game::hero::MovementCamera>()->point;
+  EXPECT_NEAR(glm::length(Vec3(p.x - point.x, 0, p.z - point.z)), glm::length(Vec3(start.x - point.x, 0, start.z - point.z)), 1e-3f);
+  EXPECT_NEAR(std::abs(engine::signedAngle(Vec3(start.x - point.x, 0, start.z - point.z),
+                                          Vec3(p.x - point.x, 0, p.z - point.z), {0, 1, 0})),
+              90, 1.5f);
+}
+
+}  // namespace
+}  // namespace herotest

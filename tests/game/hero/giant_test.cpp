@@ -1,0 +1,135 @@
+// The giant form on the hero yard: the charge's frame count and the selected hero's
+// button, growth after 2 s, the giant phase's frame count, the shrink after 2.5 s, a
+// selection changed during the growth, and the effect switched off on the way back.
+#include "engine/anim/figure.h"
+#include "engine/platform/prefs.h"
+#include "tests/game/hero/hero_fixture.h"
+
+namespace herotest {
+namespace {
+
+using engine::Prefs;
+
+class Giant : public HeroWorld {
+ protected:
+  void TearDown() override {
+    Prefs::setInt("SelectedHorse", 0);
+    HeroWorld::TearDown();
+  }
+  float charge() { return giant().player_transformbar->fillAmount(); }
+  bool shown(const char* path) { return obj(path).activeSelf(); }
+  bool controlsShown() { return obj("HUD/Controls").activeSelf() && obj("HUD/Pause").activeSelf(); }
+  std::string drivenAvatar() { return animator().avatar.name(); }
+};
+
+const char* const kButtons[] = {"HUD/Controls/Transform0", "HUD/Controls/Transform1", "HUD/Controls/Transform2",
+                                "HUD/Controls/Transform3"};
+const char* const kBodies[] = {"Hero/bigbrute", "Hero/bigprowler", "Hero/bigstinger", "Hero/bigbrute123"};
+
+TEST_F(Giant, AnEmptyGaugeChargesIn400FramesAndShowsTheSelectedHerosButton) {
+  for (int selected : {0, 1, 2, 3, 5, -1}) {
+    SCOPED_TRACE(selected);
+    Prefs::setInt("SelectedHorse", selected);
+    yard();  // its first frame charged once
+    ASSERT_FLOAT_EQ(charge(), 0.0025f);
+    step(398);
+    for (const char* b : kButtons) EXPECT_FALSE(shown(b));
+    step(1);
+    EXPECT_FLOAT_EQ(charge(), 1);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(shown(kButtons[i]), i == selected) << kButtons[i];
+  }
+}
+
+TEST_F(Giant, GrowthShrinkAndTheFrameCountsBetween) {
+  Prefs::setInt("SelectedHorse", 1);
+  yard();
+  step(399);
+  ASSERT_TRUE(shown(kButtons[1]));
+  ASSERT_TRUE(controlsShown());
+
+  giant().playertransformbig();
+  EXPECT_TRUE(VuraTransformManager::isVura) << "at once, while the small body still shows";
+  EXPECT_FALSE(shown(kButtons[1]));
+  EXPECT_FALSE(controlsShown());
+  step(1);
+  EXPECT_TRUE(animator().inTransition() && animator().nextStateName() == "Firethrow") << animator().stateName();
+  seconds(1.96f);
+  EXPECT_TRUE(shown("Hero/simplebody"));
+  EXPECT_FALSE(shown(kBodies[1]));
+  step(2);  // 2 s after the press
+  EXPECT_FALSE(shown("Hero/simplebody"));
+  EXPECT_TRUE(shown(kBodies[1]));
+  EXPECT_EQ(drivenAvatar(), "bigprowler");
+  EXPECT_TRUE(controlsShown());
+  EXPECT_TRUE(animator().getBool("Vura"));
+  EXPECT_FLOAT_EQ(move().runSpeed, 0.7f);
+  EXPECT_FLOAT_EQ(move().walkSpeed, 0.15f);
+  step(1);
+  auto* figure = animator().figure();
+  ASSERT_NE(figure, nullptr);
+  EXPECT_EQ(&figure->object(), &obj(kBodies[1])) << "the controller drives the giant body";
+
+  // 475 frames from the press until the shrink starts (102 of them ran above).
+  int frames = 102;
+  while (VuraTransformManager::isVura && frames < 1000) {
+    step(1);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 475);
+  EXPECT_FALSE(controlsShown());
+  EXPECT_TRUE(shown(kBodies[1])) << "the giant still shows while shrinking";
+  float low = charge();
+  step(10);
+  EXPECT_GT(charge(), low) << "charging again at once";
+
+  obj("Hero/FireBlast").setActive(true);  // as the fire-throw's animation event leaves it
+  seconds(2.5f - 0.2f - 0.02f);
+  EXPECT_TRUE(shown(kBodies[1]));
+  step(2);
+  EXPECT_TRUE(shown("Hero/simplebody"));
+  for (const char* b : kBodies) EXPECT_FALSE(shown(b));
+  EXPECT_EQ(drivenAvatar(), "simplebody");
+  EXPECT_TRUE(controlsShown());
+  EXPECT_FALSE(animator().getBool("Vura"));
+  EXPECT_FALSE(shown("Hero/FireBlast")) << "the effect object is switched off";
+  EXPECT_FLOAT_EQ(move().runSpeed, 0.7f) << "not the initial 1";
+}
+
+TEST_F(Giant, TheHeroSelectedWhenTheGrowthEndsIsTheOneShown) {
+  struct Case {
+    int atPress, atGrowth;
+    const char* body;  // nullptr: the small body stays
+    float runSpeed;
+  };
+  const Case cases[] = {
+      {1, 0, "Hero/bigbrute", 0.5f}, {0, 3, "Hero/bigbrute123", 0.7f}, {2, 9, nullptr, 1.f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.atGrowth);
+    Prefs::setInt("SelectedHorse", c.atPress);
+    yard();
+    giant().playertransformbig();
+    seconds(1);
+    Prefs::setInt("SelectedHorse", c.atGrowth);
+    seconds(1.05f);
+    EXPECT_EQ(shown("Hero/simplebody"), c.body == nullptr);
+    for (const char* b : kBodies) EXPECT_EQ(shown(b), c.body && std::string(b) == c.body) << b;
+    EXPECT_TRUE(controlsShown());
+    EXPECT_FLOAT_EQ(move().runSpeed, c.runSpeed);
+  }
+}
+
+TEST_F(Giant, ShrinkingHappensOncePerGiantPhase) {
+  yard();
+  giant().player_transformbar->setFillAmount(0.06f);
+  giant().playertransformbig();
+  step(5);
+  EXPECT_FALSE(VuraTransformManager::isVura);
+  giant().playertransformation();  // not giant: nothing
+  seconds(2.6f);
+  EXPECT_TRUE(shown("Hero/simplebody"));
+  seconds(3);
+  EXPECT_TRUE(shown("Hero/simplebody")) << "one shrink, one return";
+}
+
+}  // namespace
+}  // namespace herotest

@@ -1,0 +1,335 @@
+// The behaviour manager and ground movement on the hero yard: speed classes, the input
+// thresholds, jumps, behaviour overrides, punches and kicks, the input switch-off, and
+// a hero with pieces missing.
+#include <cstdio>
+#include <set>
+
+#include "tests/game/hero/hero_fixture.h"
+
+namespace herotest {
+namespace {
+
+class Ground : public HeroWorld {};
+
+TEST_F(Ground, SpeedSettlesOnTheClassOfTheInput) {
+  struct Case {
+    const char* what;
+    float v;
+    bool sprintButton;
+    bool afterGiant;
+    float expected;
+  };
+  const Case cases[] = {
+      {"walk", 0.5f, false, false, 0.15f},
+      {"run", 0.9f, false, false, 1.f},
+      {"run after a giant phase", 0.9f, false, true, 0.7f},
+      {"sprint", 0.5f, true, false, 2.f},
+      {"no input", 0.f, false, false, 0.f},
+      {"sprint held, no input", 0.f, true, false, 0.f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    yard();
+    if (c.afterGiant) giant().onsmallplayer();
+    stick(c.v);
+    if (c.sprintButton) manager().onsprintbtdown();
+    seconds(1);
+    EXPECT_NEAR(speedParam(), c.expected, 0.01f);
+    EXPECT_FLOAT_EQ(move().speed, c.expected);
+    EXPECT_FLOAT_EQ(cam().targetFOV, c.sprintButton && c.v > 0 ? 100.f : cam().defaultFOV);
+  }
+}
+
+TEST_F(Ground, RunAndMovingThresholds) {
+  struct Case {
+    float h, v;
+    bool run, moving;
+  };
+  const Case cases[] = {
+      {0, 0.8f, false, true}, {0, 0.81f, true, true}, {0.1f, 0.1f, false, false},
+      {0.11f, 0, false, true}, {0, 0.11f, false, true}, {-0.11f, 0, false, true},
+  };
+  yard();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "h " << c.h << " v " << c.v);
+    stick(c.v, c.h);
+    step(1);
+    EXPECT_EQ(move().run, c.run);
+    EXPECT_EQ(manager().IsMoving(), c.moving);
+  }
+  // The run button is overruled by the manager's rule at the next frame.
+  stick(0.5f);
+  move().onrunbtdown();
+  step(1);
+  EXPECT_FALSE(move().run);
+}
+
+// Root motion through the body: believable ground speeds and a believable jump.
+TEST_F(Ground, WalkRunSprintAndJumpAtBelievableSpeeds) {
+  struct Case {
+    const char* what;
+    float v;
+    bool sprint;
+    float low, high;  // metres a second
+  };
+  const Case cases[] = {
+      {"walk", 0.5f, false, 1.0f, 1.8f},
+      {"run", 0.9f, false, 3.6f, 5.5f},
+      {"sprint", 0.9f, true, 6.5f, 9.5f},
+  };
+  std::string summary;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    yard();
+    stick(c.v);
+    if (c.sprint) manager().onsprintbtdown();
+    seconds(1.5f);
+    Vec3 a = heroPos();
+    seconds(2);
+    Vec3 b = heroPos();
+    float mps = glm::length(Vec3(b.x - a.x, 0, b.z - a.z)) / 2;
+    EXPECT_GT(mps, c.low);
+    EXPECT_LT(mps, c.high);
+    EXPECT_NEAR(b.y, a.y, 0.05f) << "stays on the ground";
+    char line[64];
+    std::snprintf(line, sizeof line, "%s %.2f m/s, ", c.what, mps);
+    summary += line;
+  }
+  // A running jump.
+  yard();
+  stick(0.9f);
+  seconds(1.5f);
+  float ground = heroPos().y, peak = ground;
+  move().onjumpbt();
+  for (int i = 0; i < 150; ++i) {
+    step(1);
+    peak = std::max(peak, heroPos().y);
+  }
+  float height = peak - ground;
+  EXPECT_GT(height, 0.9f);
+  EXPECT_LT(height, 1.8f);
+  EXPECT_NEAR(heroPos().y, ground, 0.05f) << "landed again";
+  std::printf("[ measured ] %sjump %.2f m\n", summary.c_str(), height);
+}
+
+TEST_F(Ground, StandingJumpPlaysWithoutImpulseAndStaysPending) {
+  yard();
+  seconds(0.5f);
+  float ground = heroPos().y;
+  move().onjumpbt();
+  EXPECT_TRUE(move().jump);
+  float top = ground;
+  for (int i = 0; i < 25; ++i) {
+    step(1);
+    top = std::max(top, heroPos().y);
+    if (i == 0) {
+      EXPECT_TRUE(animator().getBool("Jump"));
+    }
+    if (!move().jump) {
+      EXPECT_FALSE(animator().getBool("Jump")) << "both clear together";
+    }
+  }
+  EXPECT_LT(top - ground, 0.02f) << "no impulse while standing";
+  EXPECT_TRUE(move().jump) << "still pending on a body at rest";
+  EXPECT_TRUE(animator().getBool("Jump"));
+}
+
+TEST_F(Ground, MovingJumpEndsOnceTheBodyFallsAndAirborneRequestsAreIgnored) {
+  yard();
+  stick(0.9f);
+  seconds(1);
+  move().onjumpbt();
+  step(1);
+  ASSERT_TRUE(animator().getBool("Jump"));
+  EXPECT_GT(body().velocity().y, 4.f) << "impulse 0.5 x mass x 10";
+  bool sawFall = false;
+  for (int i = 0; i < 60 && move().jump; ++i) {
+    sawFall = body().velocity().y < 0;
+    step(1);
+  }
+  EXPECT_TRUE(sawFall);
+  EXPECT_FALSE(move().jump);
+  EXPECT_FALSE(animator().getBool("Jump"));
+  ASSERT_GT(heroPos().y, 1.2f) << "still in the air";
+  move().onjumpbt();
+  EXPECT_FALSE(move().jump) << "a request in the air does nothing";
+}
+
+TEST_F(Ground, OneOverrideAtATime) {
+  yard();
+  BasicBehaviour& m = manager();
+  const int ground = move().behaviourCode, a = 11, b = 22;
+  ASSERT_EQ(m.defaultBehaviour, ground);
+  struct Step {
+    bool doRegister;
+    int code;
+    int expectedCurrent;
+  };
+  const Step steps[] = {
+      {false, a, ground},  // unregister by a code that does not hold control
+      {true, a, a},        {true, b, a},  // a second override is refused
+      {false, b, a},                      // and cannot give back what it does not hold
+      {false, a, ground},  {true, b, b},  {false, b, ground},
+  };
+  for (const Step& s : steps) {
+    if (s.doRegister) m.RegisterBehaviour(s.code);
+    else m.UnregisterBehaviour(s.code);
+    EXPECT_EQ(m.currentBehaviour, s.expectedCurrent) << (s.doRegister ? "register " : "unregister ") << s.code;
+  }
+  // With no behaviour of the current code, each step logs and turns toward lastDirection.
+  engine::Log::clear();
+  m.RegisterBehaviour(a);
+  m.SetLastDirection(Vec3(1, 0.5f, 0));
+  step(50);
+  EXPECT_TRUE(engine::Log::contains("direction"));
+  EXPECT_GT(hero().transform().forward().x, 0.9f);
+  EXPECT_FLOAT_EQ(m.lastDirection.y, 0) << "flattened and stored back";
+}
+
+int enabledStrikes(BasicBehaviour& m, size_t first) {
+  int n = 0;
+  for (size_t i = first; i < m.p_hitcol.size(); i += 2)
+    n += m.p_hitcol[i]->getComponent<engine::CapsuleCollider>()->enabled();
+  return n;
+}
+
+TEST_F(Ground, PunchAndKickFromTheStanceOnlyWithVariantsOneOrTwoForSevenTenths) {
+  yard();
+  BasicBehaviour& m = manager();
+  ASSERT_EQ(m.p_hitcol.size(), 10u);
+  EXPECT_EQ(enabledStrikes(m, 0) + enabledStrikes(m, 1), 0) << "switched off from the start";
+  ASSERT_TRUE(animator().isState("Idle"));
+
+  m.onpunchbtn();
+  int variant = animator().getInteger("Punch");
+  EXPECT_TRUE(variant == 1 || variant == 2);
+  EXPECT_EQ(enabledStrikes(m, 1), 5) << "odd entries punch";
+  EXPECT_EQ(enabledStrikes(m, 0), 0);
+  seconds(0.68f);
+  EXPECT_EQ(enabledStrikes(m, 1), 5);
+  seconds(0.04f);
+  EXPECT_EQ(enabledStrikes(m, 1), 0);
+  EXPECT_EQ(animator().getInteger("Punch"), 0);
+
+  // Mid-strike the stance is gone: a kick changes nothing.
+  seconds(0.5f);
+  ASSERT_FALSE(animator().hasTag("Idle"));
+  m.onkickbtn();
+  EXPECT_EQ(animator().getInteger("Kick"), 0);
+  EXPECT_EQ(enabledStrikes(m, 0), 0);
+
+  // Variants over many presses: 1 and 2, nothing else.
+  std::set<int> seen;
+  for (int i = 0; i < 40; ++i) {
+    seconds(2);
+    ASSERT_TRUE(animator().hasTag("Idle")) << animator().stateName();
+    m.onkickbtn();
+    seen.insert(animator().getInteger("Kick"));
+    m.off_p_col();
+  }
+  EXPECT_EQ(seen, (std::set<int>{1, 2}));
+}
+
+TEST_F(Ground, TheEarliestEndOfAStrikeCutsALaterOneShort) {
+  yard();
+  BasicBehaviour& m = manager();
+  m.onpunchbtn();
+  step(3);  // the cross-fade into the punch has begun; the stance still counts
+  ASSERT_TRUE(animator().inTransition());
+  ASSERT_TRUE(animator().isState("Idle"));
+  m.onkickbtn();
+  EXPECT_EQ(enabledStrikes(m, 0), 5);
+  seconds(0.64f);  // 0.7 s after the punch, 0.64 s after the kick
+  EXPECT_EQ(enabledStrikes(m, 0), 0) << "the punch's end switched the kick off too";
+  EXPECT_EQ(animator().getInteger("Kick"), 0);
+}
+
+TEST_F(Ground, InputSwitchOffHoldsTheHeroInTouchModeAndStillReadsKeysOtherwise) {
+  yard();
+  stick(0.9f);
+  seconds(1);
+  ASSERT_FLOAT_EQ(move().speed, 1);
+  manager().offjoystickinput = true;
+  Vec3 at = heroPos();
+  seconds(1);
+  EXPECT_EQ(manager().h, 0);
+  EXPECT_EQ(manager().v, 0);
+  EXPECT_EQ(animator().getFloat("H"), 0);
+  EXPECT_EQ(animator().getFloat("V"), 0);
+  EXPECT_EQ(speedParam(), 0);
+  EXPECT_FLOAT_EQ(move().speed, 1) << "the behaviour was not called";
+  seconds(1);
+  EXPECT_LT(glm::length(heroPos() - at), 2.f) << "stopped after the blend ran down";
+  Vec3 still = heroPos();
+  seconds(1);
+  EXPECT_LT(glm::length(heroPos() - still), 0.05f);
+
+  // Keyboard mode: the axes are read, the behaviour still does not run.
+  manager().touch = false;
+  axis("Vertical", 0.6f);
+  seconds(0.5f);
+  EXPECT_FLOAT_EQ(manager().v, 0.6f);
+  EXPECT_EQ(speedParam(), 0);
+  EXPECT_FLOAT_EQ(move().speed, 1);
+  manager().offjoystickinput = false;
+  seconds(0.5f);
+  EXPECT_FLOAT_EQ(move().speed, 0.15f) << "control is back";
+}
+
+// Obvious faults in scene data: no crash, the rest works.
+TEST_F(Ground, AHeroWithPiecesMissingStillRuns) {
+  // No camera rig, no gauges, no dialogs, three striking entries, one of them empty.
+  const char* bare = R"(
+object "Floor"
+  position 0 -0.5 0
+  component BoxCollider
+    size = 100 1 100
+  end
+end
+object "Hero" prefab="Hero"
+  position 0 0.9 0
+  component BasicBehaviour
+    p_hitcol = [@"Hero/Strikes/RightFoot", @"Hero/Strikes/RightHand", none]
+  end
+end
+)";
+  engine::Prefs::setInt("SelectedHorse", 7);
+  ASSERT_TRUE(w().loadSceneFromText("Bare", bare, "bare.scene")) << w().lastLoadError();
+  step(1);
+  stick(0.9f);
+  seconds(1);
+  EXPECT_GT(glm::length(heroPos() - Vec3(0, 0.9f, 0)), 1.f) << "walks along its own forward";
+  manager().onpunchbtn();
+  seconds(1);
+  manager().onkickbtn();
+  flight().flybtndown();
+  seconds(1);
+  EXPECT_TRUE(flight().fly);
+  flight().flybtndown();
+  seconds(3);
+  EXPECT_FALSE(flight().fly);
+
+  // A selection outside 0..3: no button, and a growth keeps the small body.
+  giant().playertransformbig();
+  seconds(2.1f);
+  EXPECT_TRUE(VuraTransformManager::isVura);
+  EXPECT_TRUE(obj("Hero/simplebody").activeSelf());
+
+  // The body and the animator destroyed under it.
+  w().destroy(&body());
+  w().destroy(&animator());
+  step(1);
+  for (int i = 0; i < 3; ++i) {
+    manager().onpunchbtn();
+    manager().onkickbtn();
+    manager().onfirethrow();
+    move().onjumpbt();
+    flight().flybtndown();
+    giant().onsmallplayer();
+    seconds(1);
+  }
+  engine::Prefs::setInt("SelectedHorse", 0);
+}
+
+}  // namespace
+}  // namespace herotest
