@@ -1,5 +1,6 @@
 #include "game/mission/level_intro.h"
 
+#include "engine/core/log.h"
 #include "game/mission/game_manager.h"
 #include "game/mission/objectives.h"
 
@@ -9,8 +10,12 @@ using namespace engine;
 void LevelIntro::describe(TypeBuilder<LevelIntro>& t) { t.op("EndIt", &LevelIntro::EndIt); }
 
 void LevelIntro::EndIt() {
+  // Both live in every mission scene; an intro in a scene without them is a content
+  // fault, said once per activation and otherwise harmless.
   if (auto* objectives = ObjectiveHandler_ZI3::get()) objectives->InitObjeiveMech();
+  else logLine("LevelIntro on '", object().path(), "': no ObjectiveHandler_ZI3 in the scene");
   if (auto* gm = GameManager_ZI3::get()) gm->Startfunc();
+  else logLine("LevelIntro on '", object().path(), "': no GameManager_ZI3 in the scene");
 }
 
 void ActivateAfter::describe(TypeBuilder<ActivateAfter>& t) {

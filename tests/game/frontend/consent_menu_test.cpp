@@ -2,6 +2,7 @@
 #include "tests/game/frontend/front_fixture.h"
 
 #include "engine/core/settings.h"
+#include "game/mission/level_intro.h"
 
 namespace fronttest {
 namespace {
@@ -175,6 +176,19 @@ end
   ASSERT_TRUE(w().loadSceneFromText("Bare", bare, "bare.scene")) << w().lastLoadError();
   frames(1);
   EXPECT_TRUE(logged("start on 'Spot': no Env scenery to place"));
+}
+
+TEST_F(FrontScreens, AMissionIntroWithoutItsManagersSaysWhatIsMissing) {
+  const char* bare = R"(
+object "Intro"
+  component LevelIntro
+  end
+end
+)";
+  ASSERT_TRUE(w().loadSceneFromText("Bare", bare, "bare.scene")) << w().lastLoadError();
+  frames(1);
+  EXPECT_TRUE(logged("LevelIntro on 'Intro': no ObjectiveHandler_ZI3 in the scene"));
+  EXPECT_TRUE(logged("LevelIntro on 'Intro': no GameManager_ZI3 in the scene"));
 }
 
 }  // namespace
