@@ -1,0 +1,128 @@
+// What a player must see on each front screen, read from offscreen frames of the real
+// renderer at 1280×720 (canvas units are pixels there): the buttons that lead on, the
+// selection, lit stars, locks over what is locked, and the loading ring.
+#include "tests/game/frontend/front_fixture.h"
+
+#include <cstdlib>
+#include <set>
+
+#include "engine/render/renderer.h"
+
+namespace fronttest {
+namespace {
+
+using engine::Prefs;
+
+struct Rgb {
+  int r, g, b;
+};
+
+class Pictures : public FrontScreens {
+ protected:
+  void SetUp() override {
+    FrontScreens::SetUp();
+    if (!w().service<engine::Renderer>()) GTEST_SKIP() << "no GLES 3 here";
+    Prefs::setInt("RewardedMissions", 15);  // no reward pop-up over the screens
+  }
+  void capture() {
+    picture = w().service<engine::Renderer>()->capture();
+    ASSERT_EQ(picture.width, 1280);
+    ASSERT_EQ(picture.height, 720);
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i < picture.rgba.size(); i += 4 * 97)
+      colours.insert(uint32_t(picture.rgba[i]) << 16 | uint32_t(picture.rgba[i + 1]) << 8 | picture.rgba[i + 2]);
+    EXPECT_GT(colours.size(), 20u) << "not a blank frame";
+  }
+  Rgb at(int x, int y) const {
+    const uint8_t* p = &picture.rgba[(size_t(y) * size_t(picture.width) + size_t(x)) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  void expectColour(const std::string& what, int x, int y, Rgb want, int tol = 16) {
+    Rgb c = at(x, y);
+    EXPECT_TRUE(std::abs(c.r - want.r) <= tol && std::abs(c.g - want.g) <= tol && std::abs(c.b - want.b) <= tol)
+        << what << " at " << x << "," << y << ": saw " << c.r << " " << c.g << " " << c.b << ", want " << want.r
+        << " " << want.g << " " << want.b;
+  }
+  void expectDark(const std::string& what, int x, int y) {
+    Rgb c = at(x, y);
+    EXPECT_TRUE(c.r < 50 && c.g < 60 && c.b < 80) << what << " at " << x << "," << y << ": saw " << c.r << " " << c.g
+                                                 << " " << c.b;
+  }
+
+  engine::Image picture;
+  static constexpr Rgb kGreen{47, 180, 87};     // buttons that lead on
+  static constexpr Rgb kGrey{74, 85, 104};      // buttons that step back
+  static constexpr Rgb kRed{200, 64, 42};       // exit and close
+  static constexpr Rgb kBlue{47, 111, 214};     // open missions
+  static constexpr Rgb kGold{242, 194, 48};     // selection, locks
+  static constexpr Rgb kLit{51, 217, 77};       // a lit star
+  static constexpr Rgb kWhite{255, 255, 255};
+};
+
+TEST_F(Pictures, TheConsentScreenOffersQuitAndAcceptWithTheLinkAbove) {
+  open("M_Privacy");
+  capture();
+  expectColour("accept button", 600, 548, kGreen);
+  expectColour("quit button", 196, 548, kGrey);
+  expectColour("policy link underline", 300, 496, {108, 196, 255}, 30);
+}
+
+TEST_F(Pictures, TheMenuShowsPlayAndExitOverTheYard) {
+  open("M_MainMenu");
+  frames(2);
+  capture();
+  expectColour("play button", 480, 228, kGreen);
+  expectColour("exit button", 1162, 74, kRed);
+}
+
+TEST_F(Pictures, PressedStarsAreLitGreenAndTheRestStayWhite) {
+  open("M_MainMenu");
+  tap("Menu/Rate");
+  tap("Menu/RateOverlay/Rating/Stars/Star3");
+  capture();
+  const int xs[] = {384, 512, 640, 768, 896};
+  for (int i = 0; i < 5; ++i) expectColour("star " + std::to_string(i + 1), xs[i], 352, i < 3 ? kLit : kWhite);
+}
+
+TEST_F(Pictures, TheChosenHeroIsMarkedGold) {
+  open("M_PlayerSelection");
+  capture();
+  expectColour("mark beside hero 1", 30, 219, kGold);
+  tap("HeroScreen/Main/Heroes/Stinger");
+  capture();
+  expectColour("mark beside hero 3", 30, 447, kGold);
+  expectDark("no mark beside hero 1", 30, 219);
+}
+
+TEST_F(Pictures, ALockedShopHeroIsCoveredByAGoldLock) {
+  open("M_PlayerSelection");
+  tap("HeroScreen/Main/Shop");
+  tap("HeroScreen/Shop/Panel/Right");
+  tap("HeroScreen/Shop/Panel/Right");
+  capture();
+  expectColour("lock body", 600, 350, kGold);
+  expectColour("buy button", 870, 660, {224, 160, 32});
+}
+
+TEST_F(Pictures, OpenMissionsAreBlueAndLockedOnesDarkUnderALock) {
+  Prefs::setInt("Tank1", 2);
+  open("M_LevelSelection");
+  frames(1);
+  capture();
+  expectColour("mission 1", 120, 180, kBlue);
+  expectColour("mission 2", 340, 180, kBlue);
+  expectDark("mission 3", 560, 180);
+  expectColour("lock of mission 3", 624, 240, kGold);
+}
+
+TEST_F(Pictures, TheLoadingRingFillsClockwiseFromTheTop) {
+  open("M_LevelSelection");
+  the<game::frontend::MissionOneSelection_ZI3>().OnBtnLevel1();
+  seconds(2.5);  // a quarter
+  capture();
+  expectColour("filled right of the top", 697, 270, {47, 212, 106}, 30);
+  expectColour("empty left of the top", 583, 270, {36, 50, 74}, 20);
+}
+
+}  // namespace
+}  // namespace fronttest
