@@ -101,7 +101,13 @@ class HookList {
     const size_t groups = groups_.size();
     for (size_t g = 0; g < groups; ++g) {
       const size_t n = groups_[g].items.size();
-      for (size_t i = 0; i < n; ++i) visit(groups_[g].items[i]);
+      Component* const* items = groups_[g].items.data();
+      for (size_t i = 0; i < n; ++i) {
+        // Components live apart on the heap: ask for the next ones early.
+        if (i + 8 < n) __builtin_prefetch(items[i + 8]);
+        visit(items[i]);
+        items = groups_[g].items.data();  // a hook may have grown the list
+      }
     }
   }
   void compact();  // drops destroyed components
