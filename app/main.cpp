@@ -113,7 +113,9 @@ int main(int argc, char** argv) {
   engine::Prefs::open(opt.dataDir);
 
   app::registerAllTypes();
-  engine::World world(engine::WorldConfig{opt.contentDir, opt.seed});
+  engine::WorldConfig wc{opt.contentDir, opt.seed};
+  wc.deterministicLoads = opt.headless;
+  engine::World world(wc);
   app::ModuleOptions mo;
   mo.headless = opt.headless;
   mo.dataDir = opt.dataDir;

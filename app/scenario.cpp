@@ -196,8 +196,6 @@ bool ScenarioRunner::runFile(const std::string& path, std::string& error) {
   }
   std::stringstream s;
   s << in.rdbuf();
-  size_t slash = path.rfind('/');
-  dir_ = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   return runText(s.str(), path, error);
 }
 

@@ -21,7 +21,7 @@
 //   expect timescale VALUE
 //   expect log "LINE"             the line appeared since the last `expect log`
 //   expect no-log "LINE"          it did not
-//   screenshot FILE.png
+//   screenshot FILE.png           (a relative path is from the working directory)
 //
 // TYPE is a component type: the first component of it in the active scene or among
 // the persistent objects (an active one if there is one). TYPE.FIELD also reaches a
@@ -61,7 +61,6 @@ class ScenarioRunner {
   ScenarioHooks hooks_;
   size_t logCursor_ = 0;
   std::string summary_;
-  std::string dir_;  // folder of the script, for relative screenshot paths
 };
 
 // Splits a line into words; quoted text stays one word (quotes kept so callers can

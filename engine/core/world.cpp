@@ -753,6 +753,7 @@ std::shared_ptr<const AsyncSceneLoad> World::loadSceneAsync(std::string_view nam
 }
 
 void World::takeSceneSwitch() {
+  if (asyncResult_ && asyncResult_->future.valid() && config_.deterministicLoads) asyncResult_->future.wait();
   if (asyncResult_ && asyncResult_->future.valid() &&
       asyncResult_->future.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
     auto r = asyncResult_;

@@ -88,6 +88,9 @@ struct AsyncSceneLoad {
 struct WorldConfig {
   std::string contentDir = IRONHOLD_SOURCE_CONTENT;
   uint64_t seed = 1;
+  // Background loads switch at the first frame after they were asked for, waiting for
+  // the loading thread if need be: headless runs on a virtual clock stay repeatable.
+  bool deterministicLoads = false;
 };
 
 // Components to visit for one hook, grouped by type (types in the order they first
