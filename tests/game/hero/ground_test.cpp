@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 
+#include "engine/core/settings.h"
 #include "tests/game/hero/hero_fixture.h"
 
 namespace herotest {
@@ -274,6 +275,76 @@ TEST_F(Ground, InputSwitchOffHoldsTheHeroInTouchModeAndStillReadsKeysOtherwise) 
   manager().offjoystickinput = false;
   seconds(0.5f);
   EXPECT_FLOAT_EQ(move().speed, 0.15f) << "control is back";
+}
+
+// Keyboard and mouse in the mission scene: the stick and drag area hide (their fed axes
+// would hide the keys), W walks, Left Ctrl runs, the mouse turns the camera.
+TEST_F(Ground, KeyboardAndMouseDriveTheHeroWithTheStickHidden) {
+  engine::Settings::global().set("controls.touch", "false");
+  play(0);
+  std::string why;
+  ASSERT_TRUE(engine::ui::click(w(), *gm().PlayButton, why)) << why;
+  step(2);
+  EXPECT_FALSE(BasicBehaviour::Touch_controlls);
+  EXPECT_TRUE(obj("HeroControls/Move").activeSelf()) << "shown by the dialogs";
+  EXPECT_FALSE(obj("HeroControls/Move/Stick").activeInHierarchy());
+  EXPECT_FALSE(obj("HeroControls/Move/LookPad").activeInHierarchy());
+  EXPECT_TRUE(obj("HeroControls/Actions/Punch").activeInHierarchy()) << "buttons stay for the mouse";
+
+  Vec3 start = heroPos();
+  input().injectKey(SDL_SCANCODE_W, true);
+  seconds(1.5f);
+  EXPECT_NEAR(move().speed, 0.15f, 1e-6f) << "W alone walks";
+  input().injectKey(SDL_SCANCODE_LCTRL, true);
+  seconds(1.5f);
+  EXPECT_FLOAT_EQ(move().speed, 1) << "Left Ctrl runs";
+  input().injectKey(SDL_SCANCODE_LCTRL, false);
+  input().injectKey(SDL_SCANCODE_W, false);
+  EXPECT_GT(heroPos().z - start.z, 4.f);
+
+  float yaw = cam().angleH;
+  for (int i = 0; i < 10; ++i) {
+    input().injectMouseMotion(5, 0);  // "Mouse X" 0.5
+    step(1);
+  }
+  EXPECT_NEAR(cam().angleH - yaw, 10 * 0.5f * 400 * 0.02f, 1e-2f);
+  input().injectKey(SDL_SCANCODE_SPACE, true);
+  step(1);
+  input().injectKey(SDL_SCANCODE_SPACE, false);
+  EXPECT_TRUE(move().jump) << "Space asks for a jump";
+  step(1);
+  EXPECT_TRUE(animator().getBool("Jump")) << "taken at the next physics step";
+}
+
+// Mission 7 starts with a checkpoint at the watch tower: the stick steers the hero
+// there (sideways turns the camera, up runs) into the checkpoint's trigger box.
+TEST_F(Ground, TheStickRunsTheHeroIntoMissionSevensFirstCheckpoint) {
+  play(6);
+  std::string why;
+  ASSERT_TRUE(engine::ui::click(w(), *gm().PlayButton, why)) << why;
+  step(2);
+  engine::GameObject& tower = obj("Mission07/Tower");
+  ASSERT_TRUE(tower.activeInHierarchy()) << "the first objective's checkpoint shows";
+  auto* box = tower.getComponent<engine::BoxCollider>();
+  ASSERT_NE(box, nullptr);
+  auto inside = [&] {
+    engine::Collider::Bounds b = box->bounds();
+    Vec3 p = heroPos();
+    return std::abs(p.x - b.center.x) < b.extents.x && std::abs(p.z - b.center.z) < b.extents.z;
+  };
+  int frames = 0;
+  for (; frames < 1500 && !inside(); ++frames) {
+    Vec3 to = tower.transform().position() - heroPos();
+    float want = std::atan2(to.x, to.z) * engine::kRad2Deg;
+    float turn = std::clamp(engine::deltaAngle(cam().angleH, want) / 20, -1.f, 1.f);
+    stick(std::abs(turn) < 0.5f ? 0.9f : 0.2f, turn);
+    step(1);
+  }
+  EXPECT_TRUE(inside()) << "hero at " << heroPos().x << " " << heroPos().z;
+  EXPECT_LT(frames * 0.02f, 12.f) << "41 m at a run";
+  std::vector<engine::Collider*> touching;
+  w().service<engine::PhysicsWorld>()->overlapSphere(heroPos(), 0.3f, engine::kAllLayers, touching);
+  EXPECT_NE(std::find(touching.begin(), touching.end(), box), touching.end()) << "the hero's capsule is in the trigger";
 }
 
 // Obvious faults in scene data: no crash, the rest works.
