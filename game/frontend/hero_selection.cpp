@@ -145,7 +145,10 @@ void Player_Selection::onStart() {
 
 void Player_Selection::update() {
   showDollars(Total_Currency, Prefs::getInt(keys::Total_Currency));
-  Prefs::setInt(keys::Buyed, Prefs::getInt(keys::PlayerPurchased));
+  // Kept equal every frame, but written only when it differs: an unchanged write
+  // would still be one event-log line a frame.
+  const int purchased = Prefs::getInt(keys::PlayerPurchased);
+  if (Prefs::getInt(keys::Buyed) != purchased || !Prefs::hasKey(keys::Buyed)) Prefs::setInt(keys::Buyed, purchased);
 }
 
 void Player_Selection::Conditions() {

@@ -110,6 +110,9 @@ TEST_F(HeroScreen, ArrowsWrapAroundAndTheLockFollowsTheLastHeroBought) {
   Prefs::setInt("Buyed", 0);
   openShop();
   EXPECT_EQ(pref("Buyed"), 2) << "refreshed every frame";
+  drainEvents();
+  frames(30);
+  EXPECT_EQ(countEvents({"\"key\":\"Buyed\""}), 0) << "an unchanged copy is not written again";
   const std::vector<int>& price = shop().Players_Price;
   ASSERT_EQ(price.size(), 5u);
   // Right from 0 through 4 and round to 0; then left from 0 to 4.
