@@ -2,6 +2,7 @@
 // same frame, the gauge's frame counts, exhaustion while the button is held, flying
 // along the stick and hovering with the camera, a toggle refused while aiming, and the
 // crosshair.
+#include "engine/render/renderer.h"
 #include "game/hero/aim_behaviour.h"
 #include "tests/game/hero/hero_fixture.h"
 
@@ -163,11 +164,30 @@ TEST_F(Flight, TheCrosshairIsCentredInWholePixels) {
   EXPECT_EQ(AimBehaviour::crosshairCorner({1280, 720}, 32), engine::Vec2(624, 344));
   EXPECT_EQ(AimBehaviour::crosshairCorner({1281, 721}, 33), engine::Vec2(624, 344));
   yard();
+  auto* renderer = w().service<engine::Renderer>();
+  ASSERT_NE(renderer, nullptr) << "no offscreen GLES 3";
+  // White pixels in the 32-pixel square at the centre of the screen.
+  auto whiteAtCentre = [&] {
+    engine::Image img = renderer->capture();
+    int n = 0;
+    for (int y = img.height / 2 - 16; y < img.height / 2 + 16; ++y)
+      for (int x = img.width / 2 - 16; x < img.width / 2 + 16; ++x) {
+        engine::Color c = img.pixel(x, y);
+        n += c.r > 0.95f && c.g > 0.95f && c.b > 0.95f;
+      }
+    return n;
+  };
+  step(1);
+  EXPECT_EQ(whiteAtCentre(), 0);
   auto& aim = *hero().getComponent<AimBehaviour>();
   aim.aimbtdown();
   seconds(1);
-  EXPECT_LT(cam().getCurrentPivotMagnitude(aim.aimPivotOffset), 0.05f) << "the pivot arrived: the crosshair shows";
+  EXPECT_LT(cam().getCurrentPivotMagnitude(aim.aimPivotOffset), 0.05f) << "the pivot arrived";
   EXPECT_FLOAT_EQ(cam().targetCamOffset.x, aim.aimCamOffset.x);
+  EXPECT_GT(whiteAtCentre(), 40) << "the crosshair is drawn";
+  aim.aimbtup();
+  step(2);
+  EXPECT_EQ(whiteAtCentre(), 0);
 }
 
 }  // namespace
