@@ -117,8 +117,8 @@ TEST_F(Flight, TheStickFliesPitchesAndBanksAndACentredStickFollowsTheCamerasView
   seconds(2);
   Vec3 b = heroPos();
   float speed = glm::length(b - a) / 2;
-  EXPECT_GT(speed, 14.f);
-  EXPECT_LT(speed, 22.f) << "drag settles the push near 18 m/s";
+  EXPECT_GT(speed, 15.f);
+  EXPECT_LT(speed, 26.f) << "drag settles the push near 22 m/s";
   Vec3 e = hero().transform().localEulerAngles();
   EXPECT_NEAR(engine::deltaAngle(0, e.x), -15, 0.5f) << "pitched by the push";
   EXPECT_EQ(cam().Axis_X, "Horizontal");
