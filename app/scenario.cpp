@@ -165,6 +165,18 @@ bool fieldValue(World& world, const FieldInfo& f, const std::string& w, Value& o
   return false;
 }
 
+GameObject* findAnyByPath(World& world, const std::string& path) {
+  size_t slash = path.find('/');
+  std::string first = path.substr(0, slash);
+  for (auto* list : {&world.sceneRoots(), &world.persistentRoots()})
+    for (GameObject* r : *list)
+      if (r->name() == first) {
+        if (slash == std::string::npos) return r;
+        if (GameObject* o = r->findChild(path.substr(slash + 1))) return o;
+      }
+  return nullptr;
+}
+
 GameObject* objectOf(const Value& v) {
   if (v.kind == ValueKind::Object) return v.object.get();
   if (v.kind == ValueKind::Component && v.component) return &v.component->object();
@@ -186,6 +198,43 @@ bool ScenarioRunner::waitUntil(const std::function<bool()>& done, int maxFrames)
     world_.frame(frameTime_);
   }
   return done();
+}
+
+bool ScenarioRunner::objectArgument(const std::string& arg, GameObject*& out, std::string& why) {
+  // "Path/To/Object" names an object directly (inactive ones too).
+  if (isQuoted(arg)) {
+    std::string path = unquote(arg);
+    out = findAnyByPath(world_, path);
+    if (!out) why = "no object '" + path + "' in scene '" + world_.activeSceneName() + "'";
+    return out != nullptr;
+  }
+  // TYPE.FIELD or TYPE.FIELD[i] (an element of an array field).
+  std::string ref = arg;
+  size_t index = 0;
+  bool indexed = false;
+  if (size_t open = ref.find('['); open != std::string::npos && ref.back() == ']') {
+    int i;
+    if (!parseInt(ref.substr(open + 1, ref.size() - open - 2), i) || i < 0) {
+      why = "expected FIELD[index], got '" + arg + "'";
+      return false;
+    }
+    index = size_t(i);
+    indexed = true;
+    ref = ref.substr(0, open);
+  }
+  Target t;
+  if (!resolve(world_, ref, false, t, why)) return false;
+  if (indexed != t.field->isArray) {
+    why = indexed ? ref + " is not an array" : ref + " is an array: name an element, " + ref + "[0]";
+    return false;
+  }
+  if (indexed && index >= t.field->size(t.field->addressIn(t.component))) {
+    why = ref + " has no element " + std::to_string(index);
+    return false;
+  }
+  out = objectOf(t.field->read(t.component, index));
+  if (!out) why = arg + " refers to no object";
+  return out != nullptr;
 }
 
 bool ScenarioRunner::runFile(const std::string& path, std::string& error) {
@@ -340,13 +389,8 @@ bool ScenarioRunner::command(const std::vector<std::string>& w, std::string& why
   if (c == "expect-active" || c == "expect-text" || c == "click") {
     if (c == "click" ? !need(2, "click TYPE.FIELD") : !need(3, "expect-active TYPE.FIELD BOOL | expect-text TYPE.FIELD \"TEXT\""))
       return false;
-    Target t;
-    if (!resolve(world_, w[1], false, t, why)) return false;
-    GameObject* o = objectOf(t.field->read(t.component));
-    if (!o) {
-      why = w[1] + " refers to no object";
-      return false;
-    }
+    GameObject* o = nullptr;
+    if (!objectArgument(w[1], o, why)) return false;
     if (c == "expect-active") {
       if (w[2] != "true" && w[2] != "false") {
         why = "expected true or false, got '" + w[2] + "'";

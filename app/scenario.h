@@ -25,7 +25,9 @@
 //
 // TYPE is a component type: the first component of it in the active scene or among
 // the persistent objects (an active one if there is one). TYPE.FIELD also reaches a
-// type's static fields.
+// type's static fields. Where a command takes an object (expect-active, expect-text,
+// click), TYPE.FIELD[i] names an element of an array field and "Path/To/Object" names
+// an object by its path from the scene's roots, inactive ones included.
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,6 +57,7 @@ class ScenarioRunner {
   bool command(const std::vector<std::string>& words, std::string& why);
   void step(int frames);
   bool waitUntil(const std::function<bool()>& done, int maxFrames);
+  bool objectArgument(const std::string& arg, engine::GameObject*& out, std::string& why);
 
   engine::World& world_;
   float frameTime_;

@@ -325,7 +325,8 @@ class Parser {
       const Token& k = peek();
       if (k.kind == Token::End) return fail(c.line, "component '" + c.type + "' is not closed with 'end'");
       if (k.kind != Token::Word) return fail(k.line, "expected a field name in component '" + c.type + "'");
-      if (k.text == "end") {
+      // "end" closes the block unless it names a field ("end = 40").
+      if (k.text == "end" && t_[p_ + 1].kind != Token::Equals) {
         next();
         return endOfLine();
       }

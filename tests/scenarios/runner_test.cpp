@@ -95,6 +95,8 @@ expect Counter.level 7
 expect Counter.panel Panel
 expect-active Counter.panel false
 expect-text Counter.panel "Ready"
+expect-active "Game/Panel" false
+expect-text "Game/Panel" "Ready"
 call Counter.Say "hi there"
 expect log "said hi there"
 expect no-log "said hi there"
@@ -131,6 +133,8 @@ TEST_F(RunnerTest, FailuresNameTheLineTheCommandAndWhatWasSeen) {
       {"pref expect Missing 1\n", "test.scenario:1: pref expect Missing 1: saw 0 (key missing)"},
       {"set Counter.count many\n", "test.scenario:1: set Counter.count many: count expects int, got 'many'"},
       {"click Counter.panel\n", "test.scenario:1: click Counter.panel: this build has no screen UI to click through"},
+      {"expect-active \"Game/Nope\" true\n", "test.scenario:1: expect-active \"Game/Nope\" true: no object 'Game/Nope' in scene 'Start'"},
+      {"expect-active Counter.panel[0] true\n", "test.scenario:1: expect-active Counter.panel[0] true: Counter.panel is not an array"},
   };
   for (auto& c : cases) {
     SetUp();

@@ -47,6 +47,7 @@ class Everything : public engine::Component {
   float speed = 0;
   bool flag = false;
   std::string text;
+  int end = 0;
   engine::Vec3 offset{0};
   engine::Color tint;
   Mood mood = Mood::Calm;

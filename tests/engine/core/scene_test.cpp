@@ -54,6 +54,7 @@ object "Holder" tag="GameController"
     speed = 2.5
     flag = true
     text = "Find the \"key\""
+    end = 12
     offset = 0 1.5 -3
     tint = #ff8000
     mood = Angry
@@ -98,6 +99,7 @@ TEST_F(SceneTest, EveryFieldKindLoads) {
   EXPECT_FLOAT_EQ(e->speed, 2.5f);
   EXPECT_TRUE(e->flag);
   EXPECT_EQ(e->text, "Find the \"key\"");
+  EXPECT_EQ(e->end, 12) << "a field may be called end";
   EXPECT_EQ(e->offset, Vec3(0, 1.5f, -3));
   EXPECT_NEAR(e->tint.g, 128 / 255.f, 1e-6f);
   EXPECT_EQ(e->mood, coretest::Mood::Angry);

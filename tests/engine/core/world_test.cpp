@@ -17,6 +17,7 @@ void Everything::describe(TypeBuilder<Everything>& t) {
       .field("speed", &Everything::speed)
       .field("flag", &Everything::flag)
       .field("text", &Everything::text)
+      .field("end", &Everything::end)
       .field("offset", &Everything::offset)
       .field("tint", &Everything::tint)
       .field("mood", &Everything::mood, {"Calm", "Angry"})
