@@ -32,6 +32,10 @@
 #include "game/frontend/frontend.h"
 #define IRONHOLD_GAME_FRONTEND 1
 #endif
+#if __has_include("game/rescue/rescue.h")
+#include "game/rescue/rescue.h"
+#define IRONHOLD_GAME_RESCUE 1
+#endif
 #if __has_include("game/hero/hero.h")
 #include "game/hero/hero.h"
 #define IRONHOLD_GAME_HERO 1
@@ -61,6 +65,9 @@ void registerAllTypes() {
 #endif
 #ifdef IRONHOLD_GAME_HERO
   game::hero::registerTypes(r);
+#endif
+#ifdef IRONHOLD_GAME_RESCUE
+  game::rescue::registerTypes(r);
 #endif
 }
 

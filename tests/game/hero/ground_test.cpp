@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/core/settings.h"
+#include "game/mission/objectives.h"
 #include "tests/game/hero/hero_fixture.h"
 
 namespace herotest {
@@ -333,18 +334,18 @@ TEST_F(Ground, TheStickRunsTheHeroIntoMissionSevensFirstCheckpoint) {
     return std::abs(p.x - b.center.x) < b.extents.x && std::abs(p.z - b.center.z) < b.extents.z;
   };
   int frames = 0;
-  for (; frames < 1500 && !inside(); ++frames) {
+  for (; frames < 1500 && tower.activeInHierarchy() && !inside(); ++frames) {
     Vec3 to = tower.transform().position() - heroPos();
     float want = std::atan2(to.x, to.z) * engine::kRad2Deg;
     float turn = std::clamp(engine::deltaAngle(cam().angleH, want) / 20, -1.f, 1.f);
     stick(std::abs(turn) < 0.5f ? 0.9f : 0.2f, turn);
     step(1);
   }
-  EXPECT_TRUE(inside()) << "hero at " << heroPos().x << " " << heroPos().z;
   EXPECT_LT(frames * 0.02f, 12.f) << "41 m at a run";
-  std::vector<engine::Collider*> touching;
-  w().service<engine::PhysicsWorld>()->overlapSphere(heroPos(), 0.3f, engine::kAllLayers, touching);
-  EXPECT_NE(std::find(touching.begin(), touching.end(), box), touching.end()) << "the hero's capsule is in the trigger";
+  // The checkpoint counts the hero's capsule once and hides itself.
+  for (int i = 0; i < 10 && tower.activeInHierarchy(); ++i) step(1);
+  EXPECT_FALSE(tower.activeInHierarchy()) << "hero at " << heroPos().x << " " << heroPos().z;
+  EXPECT_EQ(game::ObjectiveHandler_ZI3::get()->Progress, 1);
 }
 
 // Obvious faults in scene data: no crash, the rest works.
