@@ -13,6 +13,16 @@
 namespace engine {
 
 namespace {
+// Bullet keeps (1 - damping)^dt of the velocity each step, so drag d decays it as
+// e^(-d t). Past a drag of about 16, 1 - e^(-d) rounds to 1 in float and the body would
+// stop dead every step: keep the largest damping below 1 instead.
+btScalar dampingOf(float drag) {
+  if (drag <= 0) return 0;
+  return std::min<btScalar>(btScalar(1) - std::exp(-drag), btScalar(1) - btScalar(1.2e-7));
+}
+}  // namespace
+
+namespace {
 
 using Clock = std::chrono::steady_clock;
 double micros(Clock::time_point a, Clock::time_point b) {
@@ -480,7 +490,7 @@ void PhysicsWorld::Impl::applySettings(Rigidbody& b) {
     r.updateInertiaTensor();
   }
   if (want.drag != have.drag || want.angularDrag != have.angularDrag)
-    r.setDamping(1 - std::exp(-want.drag), 1 - std::exp(-want.angularDrag));
+    r.setDamping(dampingOf(want.drag), dampingOf(want.angularDrag));
   if (want.useGravity != have.useGravity || want.isKinematic != have.isKinematic) {
     if (want.useGravity) {
       r.setFlags(r.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);

@@ -347,6 +347,27 @@ TEST_F(PhysicsTest, ForceModesChangeVelocityByTheirOwnRules) {
   }
 }
 
+TEST_F(PhysicsTest, DragSlowsABodyWithoutEverStoppingItDead) {
+  struct Case {
+    float drag;
+    float minKept, maxKept;  // share of the speed left after one step of 0.02 s
+  } cases[] = {{0, 0.999f, 1.001f}, {1, 0.975f, 0.985f}, {10, 0.80f, 0.84f}, {40, 0.70f, 0.76f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drag);
+    GameObject* b = ball("Ball", {0, 0, 0}, 0.25f, false);
+    auto* rb = b->getComponent<Rigidbody>();
+    rb->drag = c.drag;
+    rb->addForce({10, 0, 0}, ForceMode::VelocityChange);
+    world.frame(0.02f);
+    float first = rb->velocity().x;
+    world.frame(0.02f);
+    float kept = rb->velocity().x / first;
+    EXPECT_GT(kept, c.minKept);
+    EXPECT_LT(kept, c.maxKept);
+    world.destroyImmediate(b);
+  }
+}
+
 TEST_F(PhysicsTest, TransformsAndBodiesStayInStepBothWays) {
   // A kinematic body follows its transform and is found there.
   GameObject* k = box("Door", {0, 0, 5}, {2, 2, 0.2f});
