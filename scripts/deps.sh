@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libsqlite3-dev libglm-dev libbullet-dev librecast-dev libsdl2-dev
   libegl-dev libgles-dev libgl1-mesa-dri libegl1-mesa libstb-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  libgtest-dev libgmock-dev xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do
