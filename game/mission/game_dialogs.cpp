@@ -164,7 +164,9 @@ void GameDialogs_ZI3::Dia_TimesUp() {
   show(failedPanel, true);
 }
 
-void GameDialogs_ZI3::Dia_Rate() { openSetting("pages.rating"); }
+// The rating request sends the player to the publisher's page in the store, the same
+// page the main menu's "more games" opens, not the game's own page.
+void GameDialogs_ZI3::Dia_Rate() { openSetting("pages.publisher"); }
 
 void GameDialogs_ZI3::ShowRateUs() {
   // The rating page opens over the game; when the player comes back, this panel is what

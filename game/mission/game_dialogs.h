@@ -49,7 +49,7 @@ class GameDialogs_ZI3 : public engine::Component {
   void Dia_Paused();
   void Dia_Resume();
   void Dia_TimesUp();
-  void Dia_Rate();  // opens the rating page ("pages.rating")
+  void Dia_Rate();  // opens the rating page: the publisher's store page ("pages.publisher")
   // The rating branch: after the rating page was requested, the rate panel asks the
   // player, over a stopped game, whether to rate (OnRated) or put it off (OnLater); both
   // then open the success panel. Skipped when a panel already ended the mission.

@@ -20,7 +20,6 @@ bool TimeController_ZI3::isAttackMode = false;
 void TimeController_ZI3::describe(TypeBuilder<TimeController_ZI3>& t) {
   t.field("timeTM", &TimeController_ZI3::timeTM)
       .field("TimeUptext", &TimeController_ZI3::TimeUptext)
-      .field("timeToCompleteLevels", &TimeController_ZI3::timeToCompleteLevels)
       .field("timeToCompleteLevel", &TimeController_ZI3::timeToCompleteLevel)
       .field("isTimeOver", &TimeController_ZI3::isTimeOver)
       .field("isGamePaused", &TimeController_ZI3::isGamePaused)
@@ -30,11 +29,7 @@ void TimeController_ZI3::describe(TypeBuilder<TimeController_ZI3>& t) {
       .op("Delay", &TimeController_ZI3::Delay);
 }
 
-int TimeController_ZI3::limit() const {
-  if (timeToCompleteLevels.empty()) return 0;
-  int row = std::min(GlobalScripts::missionRow(), int(timeToCompleteLevels.size()) - 1);
-  return timeToCompleteLevels[size_t(row)];
-}
+int TimeController_ZI3::limit() const { return timeToCompleteLevels[size_t(GlobalScripts::missionRow())]; }
 
 void TimeController_ZI3::onStart() {
   isAttackMode = false;

@@ -5,8 +5,8 @@
 //
 // The limits are part of the component, one per mission index; an index outside the
 // fifteen missions reads the nearest mission's limit (GlobalScripts::missionRow).
-#include <string>
-#include <vector>
+#include <array>
+#include <cstdint>
 
 #include "engine/core/component.h"
 #include "engine/ui/components.h"
@@ -19,8 +19,9 @@ class TimeController_ZI3 : public engine::Component {
  public:
   engine::Ref<engine::ui::Text> timeTM;      // remaining time, "04:40"
   engine::Ref<engine::ui::Text> TimeUptext;  // "Time's Up" at time-up
-  std::vector<int> timeToCompleteLevels = {280, 270, 380, 390, 480, 400, 360, 350,
-                                           365, 370, 310, 340, 325, 350, 180};
+  // Seconds per mission index, fixed here: not scene data, so no scene file can set it.
+  std::array<int, 15> timeToCompleteLevels = {280, 270, 380, 390, 480, 400, 360, 350,
+                                              365, 370, 310, 340, 325, 350, 180};
   float timeToCompleteLevel = 0;  // remaining seconds
   static bool isTimeOver;         // set at time-up; blocks a second one
   static bool isGamePaused;       // holds the countdown; nothing sets it

@@ -16,6 +16,8 @@ using game::GlobalScripts;
 class MissionFlow : public GameWorld {
  protected:
   int buildIndex() { return w().buildIndexOf("M_GamePlay"); }
+  // The rating request opens the publisher's store page, not the game's own.
+  std::string publisherPage() { return "open page: " + engine::Settings::global().getString("pages.publisher"); }
   // Start screen → playing.
   void start(int level) {
     play(level);
@@ -60,6 +62,12 @@ TEST_F(MissionFlow, StartScreenHoldsTimeUntilPlayThenPauseAsksTwiceForAnAd) {
   EXPECT_FALSE(active(dialogs().pausedPanel));
   EXPECT_TRUE(active(dialogs().PauseBtn));
   EXPECT_TRUE(active(gm().Controls)) << "Controls is the dialogs' GameControls in this scene, so it comes back";
+
+  // GameControls is optional: without it the pause panel still opens.
+  dialogs().GameControls = nullptr;
+  dialogs().Dia_Paused();
+  EXPECT_TRUE(active(dialogs().pausedPanel));
+  EXPECT_FLOAT_EQ(w().time().timeScale(), 0);
 }
 
 // The success dialog raises CurrLevelIndex once and unlocks by the "Tank1" rule.
@@ -134,6 +142,41 @@ TEST_F(MissionFlow, DeathAndTimeUpInOneMissionShowOnePanelOneSoundOneAdRequest) 
   EXPECT_EQ(countEvents({"\"op\":\"show:interstitial\""}), 1);
 }
 
+// One panel per mission scene: whichever end of the mission comes second does only its
+// first step (the success dialog writes the marker, the failure dialog stops the music).
+TEST_F(MissionFlow, TheSecondEndOfAMissionDoesOnlyItsFirstStep) {
+  using Dia = void (game::GameDialogs_ZI3::*)();
+  struct Case {
+    const char* what;
+    Dia first, second;
+    bool successFirst;
+  } cases[] = {
+      {"failure after success", &game::GameDialogs_ZI3::Dia_Success, &game::GameDialogs_ZI3::Dia_Failed, true},
+      {"success after failure", &game::GameDialogs_ZI3::Dia_Failed, &game::GameDialogs_ZI3::Dia_Success, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Prefs::setInt("Tank1", 1);
+    start(0);
+    (dialogs().*c.first)();
+    auto& music = *w().findWithTag("MainCamera")->getComponent<engine::AudioSource>();
+    music.setEnabled(true);
+    music.play();
+    Prefs::setInt("InventoryStoredToLoad", 1);
+    drainEvents();
+    (dialogs().*c.second)();
+    EXPECT_EQ(Prefs::getInt("InventoryStoredToLoad"), c.successFirst ? 1 : 0);
+    EXPECT_EQ(music.isPlaying(), !c.successFirst) << "only the failure dialog stops the music past the guard";
+    EXPECT_EQ(active(dialogs().successPanel), c.successFirst);
+    EXPECT_EQ(active(dialogs().failedPanel), !c.successFirst);
+    EXPECT_EQ(GlobalScripts::CurrLevelIndex, c.successFirst ? 1 : 0);
+    EXPECT_EQ(Prefs::getInt("Tank1"), c.successFirst ? 2 : 1);
+    EXPECT_EQ(countEvents({"\"event\":\"sound\""}), 0);
+    EXPECT_EQ(countEvents({"\"op\":\"show:interstitial\""}), 0);
+    EXPECT_EQ(countEvents({"\"event\":\"panel\""}), 0);
+  }
+}
+
 TEST_F(MissionFlow, ASuccessAfterTheFailurePanelRaisesLevelOpenOnly) {
   Prefs::setInt("Tank1", 1);
   Prefs::setInt("LevelOpen", 0);
@@ -167,7 +210,8 @@ TEST_F(MissionFlow, TheRatingBranchOpensThePageThenAsksOverAStoppedGameAndLaterL
   gm().OnSuccessAfter();
   EXPECT_TRUE(engine::Log::contains("rateShow"));
   seconds(1.05);
-  EXPECT_TRUE(engine::Log::contains("open page: market://details?id=com.ironhold.prisonescape"));
+  EXPECT_TRUE(engine::Log::contains(publisherPage()));
+  EXPECT_FALSE(engine::Log::contains("open page: " + engine::Settings::global().getString("pages.rating")));
   EXPECT_TRUE(active(dialogs().RateUsPanel)) << "the player comes back from the page to a question";
   EXPECT_FALSE(active(dialogs().successPanel));
   EXPECT_FLOAT_EQ(w().time().timeScale(), 0);
@@ -194,7 +238,7 @@ TEST_F(MissionFlow, MissionSixAsksWithoutTheLogLineAndRatingLeadsToTheWin) {
   engine::Log::clear();
   gm().OnRated();
   EXPECT_EQ(Prefs::getInt("Rated"), 1);
-  EXPECT_TRUE(engine::Log::contains("open page: market://details?id=com.ironhold.prisonescape"));
+  EXPECT_TRUE(engine::Log::contains(publisherPage()));
   EXPECT_TRUE(active(dialogs().successPanel));
   EXPECT_FALSE(game::GameDialogs_ZI3::rateUsFlag) << "set by OnRated, cleared by the success dialog";
   EXPECT_EQ(GlobalScripts::CurrLevelIndex, 6);

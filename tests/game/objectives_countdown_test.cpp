@@ -139,6 +139,23 @@ TEST(Countdown, ShowsMinutesAndSecondsFromTheRemainingTime) {
   }
 }
 
+// Each mission's limit, as the countdown takes it on its first frame. The table belongs
+// to the component: a scene that tries to set it does not load.
+TEST_F(Objectives, EachMissionStartsWithItsOwnTimeLimit) {
+  const int limits[] = {280, 270, 380, 390, 480, 400, 360, 350, 365, 370, 310, 340, 325, 350, 180};
+  const char* clock = "object \"Clock\"\n  component TimeController_ZI3\n  end\nend\n";
+  for (int i = 0; i < 15; ++i) {
+    game::GlobalScripts::CurrLevelIndex = i;
+    ASSERT_TRUE(w().loadSceneFromText("Clock", clock, "clock.scene")) << w().lastLoadError();
+    frames(1);
+    EXPECT_FLOAT_EQ(timer().timeToCompleteLevel, float(limits[i])) << "mission " << i + 1;
+  }
+  const char* overridden =
+      "object \"Clock\"\n  component TimeController_ZI3\n    timeToCompleteLevels = [1, 2]\n  end\nend\n";
+  EXPECT_FALSE(w().loadSceneFromText("Clock", overridden, "clock.scene"));
+  EXPECT_NE(w().lastLoadError().find("timeToCompleteLevels"), std::string::npos) << w().lastLoadError();
+}
+
 TEST_F(Objectives, TheCountdownRunsOnGameTimeAndFailsTheMissionOnce) {
   play(0);
   EXPECT_EQ(text(timer().timeTM), "04:40");
