@@ -9,6 +9,9 @@
 //   The queue is emptied when the next frame starts (System::frameStart), so queue from
 //   update/onGui hooks, or from a system's render phase that runs before the renderer's
 //   (add such a system before installing the renderer).
+// - A renderer that draws only on demand (RenderConfig::renderEveryFrame = false) draws
+//   what was queued in the last frame when a picture is asked for. Drawing that is costly
+//   to queue and is wanted only in drawn frames goes through an OverlaySource instead.
 // - Textures keep their CPU copy, so a lost graphics context rebuilds them unseen.
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +33,19 @@ struct Vertex2D {
 };
 
 class Renderer;
+class Draw2D;
+
+// Queues its 2D drawing only for frames that are drawn (the screen UI). One per world,
+// as world.service<OverlaySource>(). The renderer calls it once per overlay queue, just
+// before it draws, whether from its render phase or from capture() between frames, so
+// the overlay shows the world as it is at that moment.
+class OverlaySource {
+ public:
+  virtual void queueOverlay(Draw2D& overlay) = 0;
+
+ protected:
+  ~OverlaySource() = default;
+};
 
 class Draw2D {
  public:

@@ -575,7 +575,10 @@ void Renderer::forceContextLoss() {
   if (surface_->recreateContext()) lifecycle().announce(AppEvent::ContextLost);
 }
 
-void Renderer::beginFrame() { draw2d_.clear(); }
+void Renderer::beginFrame() {
+  draw2d_.clear();
+  overlaySourced_ = false;
+}
 
 void Renderer::simulateParticles(float dt) {
   for (ParticleSystem* p : ParticleSystem::all())
@@ -594,6 +597,11 @@ void Renderer::drawFrame() {
   Gpu& g = *gpu_;
   const int w = surface_->width(), h = surface_->height();
   draw2d_.screen_ = Vec2(float(w), float(h));
+  // Built now rather than every frame: headless runs draw only when a picture is taken.
+  if (!overlaySourced_) {
+    overlaySourced_ = true;
+    if (auto* source = world_.service<OverlaySource>()) source->queueOverlay(draw2d_);
+  }
   stats_ = {};
   ensureFramebuffer(g, w, h);
   drawScene();

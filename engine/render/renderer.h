@@ -73,7 +73,8 @@ class Renderer {
   int height() const { return surface_->height(); }
   const RenderConfig& config() const { return config_; }
 
-  // Draws the world as it is now and presents the frame.
+  // Draws the world as it is now and presents the frame. The world's OverlaySource
+  // queues its overlay first, once per overlay queue.
   void drawFrame();
   // Advances particle systems by `dt` seconds of game time.
   void simulateParticles(float dt);
@@ -123,6 +124,7 @@ class Renderer {
   uint32_t buildCount_ = 0;
   uint64_t drawnFrame_ = UINT64_MAX;  // world frame count of the last drawn frame
   uint64_t drawnSerial_ = 0;          // bumped by every drawFrame
+  bool overlaySourced_ = false;       // the OverlaySource has queued into this queue
   RenderStats stats_;
 };
 

@@ -2,7 +2,7 @@
 // The screen UI module: canvases, anchored rectangles, images, text, buttons, sliders
 // and the on-screen controls that feed the input module's virtual axes and buttons.
 //
-// Set-up, once per world (after the input module, before the renderer):
+// Set-up, once per world (after the input module; the renderer before or after):
 //   engine::ui::registerTypes(engine::TypeRegistry::global());  // once per process
 //   auto input = engine::input::install(world);
 //   auto ui = engine::ui::install(world);

@@ -42,10 +42,12 @@ UiSystem::UiSystem(World& world) : world_(world) {
   captures_.reserve(16);
   refreshList_.reserve(64);
   ordered_.reserve(8);
+  roles_.reserve(64);
   drawList_.reserve(16384, 128);
   fonts_.load(world.contentDir());
   world_.addSystem(this);
   world_.setService<UiSystem>(this);
+  world_.setService<OverlaySource>(this);
   // Canvases that came to life before the UI was installed.
   std::vector<Canvas*> found;
   for (auto* list : {&world_.sceneRoots(), &world_.persistentRoots()})
@@ -61,6 +63,7 @@ UiSystem::~UiSystem() {
   if (draw2d_ && atlasTexture_ && world_.service<Draw2D>() == draw2d_) draw2d_->destroyTexture(atlasTexture_);
   world_.removeSystem(this);
   if (world_.service<UiSystem>() == this) world_.setService<UiSystem>(nullptr);
+  if (world_.service<OverlaySource>() == this) world_.setService<OverlaySource>(nullptr);
 }
 
 Vec2 UiSystem::screenSize() const {
@@ -135,13 +138,20 @@ void UiSystem::walk(GameObject& o, const Frame2& parentFrame, const Rect& parent
   n.object = &o;
   n.clipped = clipped;
   n.clip = clip;
+  UIRect* rect = nullptr;
+  Slider* slider = nullptr;
   for (auto& c : o.components()) {
     Component* comp = c.get();
-    if (!n.image) n.image = dynamic_cast<Image*>(comp);
-    if (!n.text) n.text = dynamic_cast<Text*>(comp);
-    if (!n.control) n.control = dynamic_cast<Control*>(comp);
+    uint8_t roles = rolesOf(*comp);
+    if (!roles) continue;
+    if ((roles & kImage) && !n.image) n.image = static_cast<Image*>(comp);
+    if ((roles & kText) && !n.text) n.text = static_cast<Text*>(comp);
+    if ((roles & kControl) && !n.control) {
+      n.control = static_cast<Control*>(comp);
+      if (roles & kSlider) slider = static_cast<Slider*>(comp);
+    }
+    if ((roles & kRect) && !rect && !isCanvasRoot && !comp->destroyed()) rect = static_cast<UIRect*>(comp);
   }
-  UIRect* rect = isCanvasRoot ? nullptr : o.getComponent<UIRect>();
   if (isCanvasRoot) {
     n.frame = parentFrame;
     n.local = parentLocal;
@@ -158,7 +168,7 @@ void UiSystem::walk(GameObject& o, const Frame2& parentFrame, const Rect& parent
     rect->laidOut_ = true;
   }
   // A slider places its fill and handle before they are laid out.
-  if (auto* slider = dynamic_cast<Slider*>(n.control); slider && slider->isActiveAndEnabled()) slider->place();
+  if (slider && slider->isActiveAndEnabled()) slider->place();
   nodes_.push_back(n);
 
   bool childClipped = clipped;
@@ -171,6 +181,16 @@ void UiSystem::walk(GameObject& o, const Frame2& parentFrame, const Rect& parent
   Frame2 frame = n.frame;
   Rect local = n.local;
   for (GameObject* child : o.children()) walk(*child, frame, local, childClipped, childClip, false);
+}
+
+uint8_t UiSystem::rolesOf(const Component& c) {
+  auto it = roles_.find(&c.type());
+  if (it != roles_.end()) return it->second;
+  uint8_t roles = (dynamic_cast<const Image*>(&c) ? kImage : 0) | (dynamic_cast<const Text*>(&c) ? kText : 0) |
+                  (dynamic_cast<const Control*>(&c) ? kControl : 0) | (dynamic_cast<const UIRect*>(&c) ? kRect : 0) |
+                  (dynamic_cast<const Slider*>(&c) ? kSlider : 0);
+  roles_.emplace(&c.type(), roles);
+  return roles;
 }
 
 bool UiSystem::screenToLocal(const GameObject& element, Vec2 screen, Vec2& local) const {
@@ -399,8 +419,14 @@ void UiSystem::drawText(const Node& n, Text& text) {
 }
 
 void UiSystem::render(World&) {
+  // A renderer asks for the overlay when it draws (queueOverlay); without one the draw
+  // list is still kept current for whoever reads it.
+  if (!world_.service<Draw2D>()) buildDrawList();
+}
+
+void UiSystem::queueOverlay(Draw2D& overlay) {
   buildDrawList();
-  submit();
+  submit(overlay);
 }
 
 Rect UiSystem::spriteUv(Sprite s) const {
@@ -425,33 +451,31 @@ void UiSystem::composeAtlas(bool spritesPart, bool glyphsPart) {
   if (glyphsPart) fonts_.atlas().markUploaded();
 }
 
-void UiSystem::submit() {
-  Draw2D* d = world_.service<Draw2D>();
-  if (!d) return;
-  if (d != draw2d_) {
-    draw2d_ = d;
+void UiSystem::submit(Draw2D& overlay) {
+  if (&overlay != draw2d_) {
+    draw2d_ = &overlay;
     atlasTexture_ = TextureId{};
   }
   if (!atlasTexture_) {
     composeAtlas(true, true);
-    atlasTexture_ = d->createTexture(kAtlasWidth, atlasHeight(), atlasPixels_.data());
+    atlasTexture_ = overlay.createTexture(kAtlasWidth, atlasHeight(), atlasPixels_.data());
   } else if (sprites_.dirty() || fonts_.atlas().dirty()) {
     composeAtlas(sprites_.dirty(), fonts_.atlas().dirty());
-    d->updateTexture(atlasTexture_, atlasPixels_.data());
+    overlay.updateTexture(atlasTexture_, atlasPixels_.data());
   }
   const auto& vertices = drawList_.vertices();
   bool clipOn = false;
   Rect clip;
   for (const DrawBatch& b : drawList_.batches()) {
     if (b.clipped != clipOn || (b.clipped && (b.clip.min != clip.min || b.clip.max != clip.max))) {
-      if (clipOn) d->popClip();
-      if (b.clipped) d->pushClip(b.clip.min, b.clip.max);
+      if (clipOn) overlay.popClip();
+      if (b.clipped) overlay.pushClip(b.clip.min, b.clip.max);
       clipOn = b.clipped;
       clip = b.clip;
     }
-    d->triangles(vertices.data() + b.first, b.count, b.texture == UiTexture::Atlas ? atlasTexture_ : TextureId{});
+    overlay.triangles(vertices.data() + b.first, b.count, b.texture == UiTexture::Atlas ? atlasTexture_ : TextureId{});
   }
-  if (clipOn) d->popClip();
+  if (clipOn) overlay.popClip();
 }
 
 }  // namespace engine::ui

@@ -1,15 +1,18 @@
 #pragma once
-// The UI system: each frame it lays out every canvas, hands pointer presses, moves and
-// lifts to controls (in frameStart, after the input module has read this frame's
-// events, so install the input module first), and in render turns what is visible
-// into triangles for the renderer's 2D overlay (install the UI before the renderer, so
-// its render phase queues before the renderer draws).
+// The UI system: each frame it lays out every canvas and hands pointer presses, moves
+// and lifts to controls (in frameStart, after the input module has read this frame's
+// events, so install the input module first). It turns what is visible into triangles
+// for the renderer's 2D overlay only when a frame is drawn: the renderer asks it, as the
+// world's OverlaySource, just before drawing, so headless runs that draw only for
+// screenshots build no triangles in between, and a screenshot taken between frames
+// still shows the UI as it is then.
 //
-// Without a renderer the UI still lays out, hit-tests and builds its draw list against
-// a fixed screen size (setScreenSize), which is how tests and headless runs without
-// pictures use it.
+// Without a renderer the UI still lays out, hit-tests and builds its draw list every
+// frame (in its render phase) against a fixed screen size (setScreenSize), which is how
+// tests and headless runs without GLES use it.
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -35,9 +38,9 @@ struct PointerSample {
   bool released = false;    // went up this frame (a tap can do both)
 };
 
-class UiSystem : public System {
+class UiSystem : public System, public OverlaySource {
  public:
-  // Adds itself to the world as a system and as the UiSystem service.
+  // Adds itself to the world as a system and as the UiSystem and OverlaySource services.
   explicit UiSystem(World& world);
   ~UiSystem() override;
   UiSystem(const UiSystem&) = delete;
@@ -48,13 +51,15 @@ class UiSystem : public System {
   void frameStart(World&) override;
   void render(World&) override;
   void sceneWillUnload(World&) override;
+  // Builds the draw list and queues it, with the atlas texture, into the overlay.
+  void queueOverlay(Draw2D& overlay) override;
 
   // ---- screen ----
   // The renderer's screen size when there is one; otherwise this (1280×720 at first).
   void setScreenSize(Vec2 pixels) { fallbackScreen_ = pixels; }
   Vec2 screenSize() const;
 
-  // ---- layout and drawing (both also run by the frame) ----
+  // ---- layout and drawing (run by the frame, and when the renderer draws) ----
   void layout();
   // Lays out and rebuilds the draw list from what is visible now.
   const DrawList& buildDrawList();
@@ -105,6 +110,10 @@ class UiSystem : public System {
 
   void walk(GameObject& o, const Frame2& parentFrame, const Rect& parentLocal, bool clipped, const Rect& clip,
             bool isCanvasRoot);
+  // What a component is to the UI (kImage, ...), found once per component type: the
+  // layout walks every element every frame, and a cast per component per frame adds up.
+  enum Role : uint8_t { kImage = 1, kText = 2, kControl = 4, kRect = 8, kSlider = 16 };
+  uint8_t rolesOf(const Component& c);
   int hitNode(Vec2 screen) const;
   Control* handlerOf(int node) const;
   void gatherPointers();  // the input module's mouse and fingers
@@ -114,7 +123,7 @@ class UiSystem : public System {
   void drawNode(const Node& n);
   void drawImage(const Node& n, Image& image);
   void drawText(const Node& n, Text& text);
-  void submit();
+  void submit(Draw2D& overlay);
 
   World& world_;
   Vec2 fallbackScreen_{1280, 720};
@@ -125,6 +134,7 @@ class UiSystem : public System {
     float depth;  // world canvases: distance along the camera's view
   };
   bool placeWorldCanvas(Canvas& canvas, Vec2 screen, Placed& out) const;
+  std::unordered_map<const TypeInfo*, uint8_t> roles_;
   std::vector<Ref<Canvas>> canvases_;
   std::vector<Placed> ordered_;
   std::vector<Node> nodes_;

@@ -84,8 +84,7 @@ class UiPixels : public uitest::UiWorld {
     static bool registered = false;
     if (!registered) render::registerTypes(TypeRegistry::global());
     registered = true;
-    // After the UI, so the UI's render phase queues before the renderer draws.
-    renderer = render::install(world, RenderConfig{kW, kH, true});
+    renderer = render::install(world, config);
     ASSERT_TRUE(renderer) << "no offscreen GLES 3 context";
     load(kScene);
   }
@@ -110,6 +109,7 @@ class UiPixels : public uitest::UiWorld {
   static bool bright(Color c) { return c.r > 0.5f && c.g > 0.5f && c.b > 0.5f; }
   static bool lit(Color c) { return c.r + c.g + c.b > 0.05f; }
 
+  RenderConfig config{kW, kH, true};
   std::unique_ptr<Renderer> renderer;
 };
 
@@ -208,6 +208,62 @@ end
   EXPECT_FALSE(red(img.pixel(180, 90)));
   obj("Guard").transform().setPosition({0, 0, -5});
   EXPECT_EQ(count(shot(), 0, 0, kW, kH, red), 0);
+}
+
+// Headless play: the renderer draws only when a picture is asked for.
+class UiPixelsOnDemand : public UiPixels {
+ protected:
+  UiPixelsOnDemand() { config.renderEveryFrame = false; }
+};
+
+TEST_F(UiPixelsOnDemand, TapsWorkAndAPictureBetweenFramesShowsTheUiAsItIsThen) {
+  // A 100×40 button at screen x 20..120, y 120..160.
+  load(R"(
+object "Cam"
+  component Camera
+    background = 0 0 0 1
+  end
+end
+object "Canvas"
+  component Canvas
+    referenceResolution = 320 180
+  end
+  object "Target"
+    component Counter
+    end
+  end
+  object "Play"
+    component UIRect
+      anchorMin = 0 0
+      anchorMax = 0 0
+      pivot = 0 0
+      anchoredPosition = 20 20
+      sizeDelta = 100 40
+    end
+    component Image
+      color = 1 0 0 1
+    end
+    component Button
+      onClick = [@"Canvas/Target" -> Hit]
+    end
+  end
+end
+)");
+  tap({70, 140});
+  EXPECT_EQ(get<uitest::Counter>("Canvas/Target").clicks, 1);
+  frames(2);
+  EXPECT_EQ(world.service<Draw2D>()->queuedVertices(), 0u) << "frames that are not drawn build no overlay";
+
+  get<UiImage>("Canvas/Play").color = Color{0, 0, 1, 1};
+  Picture img = renderer->capture();
+  EXPECT_EQ(count(img, 20, 120, 120, 160, blue), 100 * 40) << "the colour set after the last frame";
+  EXPECT_EQ(count(img, 0, 0, kW, kH, lit), 100 * 40);
+  int overlay = renderer->stats().overlayVertices;
+  EXPECT_GT(overlay, 0);
+  renderer->drawFrame();
+  EXPECT_EQ(renderer->stats().overlayVertices, overlay) << "drawn again, the UI is queued once";
+  tap({70, 140});
+  EXPECT_EQ(get<uitest::Counter>("Canvas/Target").clicks, 2);
 }
 
 }  // namespace
