@@ -20,7 +20,7 @@ inline void setActive(const engine::Ref<engine::GameObject>& object, bool active
 }
 
 // A list button opened: interactable, and its lock overlay (child number `lockChild`)
-// hidden. Entries without a button or without that child are left as they are.
+// hidden. A missing button or child is skipped; the other half still happens.
 void unlockListButton(engine::GameObject* entry, size_t lockChild);
 
 // Opens the page whose address is the setting `key` (e.g. "pages.publisher"). A missing

@@ -166,16 +166,28 @@ TEST_F(FrontScreens, TheMenuSceneryIsACopyOfItsTemplateAtTheSpotAndAMissingTempl
   EXPECT_EQ(copy->transform().position(), obj("Scenery").transform().position());
   EXPECT_NE(copy->findChild("Hero"), nullptr);
 
+  // A turned spot: the copy takes its rotation too.
   const char* bare = R"(
 object "Spot"
   position 1 2 3
   component start
   end
 end
+object "Turned"
+  position 4 0 -2
+  rotation 0 90 0
+  component start
+    Env = "Front_MenuScenery"
+  end
+end
 )";
   ASSERT_TRUE(w().loadSceneFromText("Bare", bare, "bare.scene")) << w().lastLoadError();
   frames(1);
   EXPECT_TRUE(logged("start on 'Spot': no Env scenery to place"));
+  copy = w().find("MenuScenery(Clone)");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->transform().position(), obj("Turned").transform().position());
+  EXPECT_NEAR(glm::dot(copy->transform().forward(), obj("Turned").transform().forward()), 1, 1e-5);
 }
 
 TEST_F(FrontScreens, AMissionIntroWithoutItsManagersSaysWhatIsMissing) {

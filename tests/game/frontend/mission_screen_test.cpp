@@ -82,6 +82,16 @@ TEST_F(MissionScreen, AMissionButtonStoresItsIndexAndStartsTheMissionTenSecondsL
   }
 }
 
+TEST_F(MissionScreen, EachOfTheFifteenButtonsPlaysItsOwnMission) {
+  Prefs::setInt("Tank1", 15);
+  for (int mission = 1; mission <= 15; ++mission) {
+    open("M_LevelSelection");
+    frames(1);
+    tap("Missions/Grid/Mission" + std::to_string(mission));
+    EXPECT_EQ(GlobalScripts::CurrLevelIndex, mission - 1) << "button " << mission;
+  }
+}
+
 TEST_F(MissionScreen, PressesDuringTheWaitSwitchOnTheFirstAndPlayTheLatest) {
   Prefs::setInt("Tank1", 15);
   open("M_LevelSelection");

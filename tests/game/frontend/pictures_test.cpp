@@ -24,14 +24,15 @@ class Pictures : public FrontScreens {
     if (!w().service<engine::Renderer>()) GTEST_SKIP() << "no GLES 3 here";
     Prefs::setInt("RewardedMissions", 15);  // no reward pop-up over the screens
   }
-  void capture() {
+  // `least`: distinct colours a frame of this screen shows at the least.
+  void capture(size_t least = 20) {
     picture = w().service<engine::Renderer>()->capture();
     ASSERT_EQ(picture.width, 1280);
     ASSERT_EQ(picture.height, 720);
     std::set<uint32_t> colours;
     for (size_t i = 0; i < picture.rgba.size(); i += 4 * 97)
       colours.insert(uint32_t(picture.rgba[i]) << 16 | uint32_t(picture.rgba[i + 1]) << 8 | picture.rgba[i + 2]);
-    EXPECT_GT(colours.size(), 20u) << "not a blank frame";
+    EXPECT_GE(colours.size(), least) << "not a blank frame";
   }
   Rgb at(int x, int y) const {
     const uint8_t* p = &picture.rgba[(size_t(y) * size_t(picture.width) + size_t(x)) * 4];
@@ -47,6 +48,28 @@ class Pictures : public FrontScreens {
     Rgb c = at(x, y);
     EXPECT_TRUE(c.r < 50 && c.g < 60 && c.b < 80) << what << " at " << x << "," << y << ": saw " << c.r << " " << c.g
                                                  << " " << c.b;
+  }
+
+  struct Box {
+    int x0, y0, x1, y1;
+    bool holds(int x, int y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+  };
+  // Every pixel of `area` outside `skip` has the colour of the area's first corner: a
+  // cover shows nothing of what lies under it.
+  void expectPlain(const std::string& what, Box area, std::initializer_list<Box> skip, int tol = 6) {
+    Rgb base = at(area.x0, area.y0);
+    int odd = 0, fx = 0, fy = 0;
+    for (int y = area.y0; y <= area.y1; ++y)
+      for (int x = area.x0; x <= area.x1; ++x) {
+        bool skipped = false;
+        for (const Box& b : skip) skipped = skipped || b.holds(x, y);
+        Rgb c = at(x, y);
+        if (skipped || (std::abs(c.r - base.r) <= tol && std::abs(c.g - base.g) <= tol && std::abs(c.b - base.b) <= tol))
+          continue;
+        if (odd++ == 0) fx = x, fy = y;
+      }
+    EXPECT_EQ(odd, 0) << what << ": " << odd << " pixels differ from " << base.r << " " << base.g << " " << base.b
+                      << ", the first at " << fx << "," << fy;
   }
 
   engine::Image picture;
@@ -113,6 +136,40 @@ TEST_F(Pictures, OpenMissionsAreBlueAndLockedOnesDarkUnderALock) {
   expectColour("mission 2", 340, 180, kBlue);
   expectDark("mission 3", 560, 180);
   expectColour("lock of mission 3", 624, 240, kGold);
+}
+
+TEST_F(Pictures, ALockShowsOnlyItselfOverWhatItCovers) {
+  // Fresh store: mission 10, the fifth move and the mission shortcut are locked. The
+  // boxes left out hold the lock's own icon and caption.
+  struct Case {
+    const char* what;
+    const char* scene;
+    const char* opener;  // tapped first, or null
+    Box area;
+    std::initializer_list<Box> lockParts;
+  } cases[] = {
+      {"mission 10", "M_LevelSelection", nullptr, {1000, 345, 1160, 470}, {{1044, 362, 1116, 436}, {1060, 440, 1100, 474}}},
+      {"move 5", "M_PlayerSelection", "HeroScreen/Main/Moves", {284, 372, 476, 458}, {{345, 379, 415, 449}}},
+      {"missions shortcut", "M_MainMenu", nullptr, {226, 560, 334, 628}, {{249, 569, 311, 631}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open(c.scene);
+    if (c.opener) tap(c.opener);
+    frames(1);
+    capture();
+    expectPlain(c.what, c.area, c.lockParts);
+  }
+}
+
+TEST_F(Pictures, TheMenuLoadingBarStartsEmpty) {
+  Prefs::setInt("LevelOpen", 3);
+  open("M_MainMenu");
+  frames(1);
+  tap("Menu/Shortcuts/Entries/Missions");  // the frame that shows the overlay, before the switch
+  capture(4);
+  ASSERT_TRUE(active("Menu/Loading"));
+  for (int x : {340, 640, 940}) expectColour("empty bar", x, 390, {42, 58, 85}, 8);
 }
 
 TEST_F(Pictures, TheLoadingRingFillsClockwiseFromTheTop) {
