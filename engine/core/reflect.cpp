@@ -65,6 +65,8 @@ bool coerceArgument(const OpInfo& op, const Value& v, Value& out, std::string& e
       break;
     case ValueKind::Text:
       if (v.kind == ValueKind::Text) return true;
+      // No text given is the empty text (a hint button that clears the banner).
+      if (v.kind == ValueKind::None) { out = Value::ofText(""); return true; }
       break;
     case ValueKind::Object:
       if (v.kind == ValueKind::Object || v.kind == ValueKind::None) { out.kind = ValueKind::Object; return true; }

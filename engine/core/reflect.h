@@ -109,7 +109,8 @@ struct OpInfo {
   std::function<void(Component&, const Value&)> call;
 };
 
-// Converts `v` to what the operation takes; false with a reason when it cannot.
+// Converts `v` to what the operation takes; false with a reason when it cannot. No
+// argument reaches a text operation as the empty text, an object operation as none.
 bool coerceArgument(const OpInfo& op, const Value& v, Value& out, std::string& error);
 
 // ---- Types --------------------------------------------------------------------------

@@ -201,6 +201,14 @@ TEST_F(WorldTest, OperationsByNameReachEveryComponentThatHasThem) {
   Log::clear();
   EXPECT_EQ(o->sendOperation("Add", Value::ofText("x")), 0);
   EXPECT_FALSE(Log::lines().empty()) << "a wrong argument type is reported";
+  Value none, text;
+  std::string why;
+  const OpInfo say{"Say", ValueKind::Text, false, {}};
+  ASSERT_TRUE(coerceArgument(say, none, text, why)) << "no text is the empty text";
+  EXPECT_EQ(text.kind, ValueKind::Text);
+  EXPECT_EQ(text.s, "");
+  const OpInfo add{"Add", ValueKind::Int, false, {}};
+  EXPECT_FALSE(coerceArgument(add, none, text, why)) << "a number must be given";
   EXPECT_EQ(o->sendOperation("SetActive", Value::ofBool(false)), 1);
   EXPECT_FALSE(o->activeSelf());
 }
