@@ -22,11 +22,11 @@ int MissionRewards::missionsWon() { return std::clamp(Prefs::getInt(keys::Tank1)
 
 void MissionRewards::onStart() {
   const int won = missionsWon();
-  const int paid = Prefs::getInt("RewardedMissions");
+  const int paid = Prefs::getInt(keys::RewardedMissions);
   if (won <= paid) return;
   const int amount = (won - paid) * rewardPerMission;
   Prefs::setInt(keys::Total_Currency, Prefs::getInt(keys::Total_Currency) + amount);
-  Prefs::setInt("RewardedMissions", won);
+  Prefs::setInt(keys::RewardedMissions, won);
   engine::logLine("mission reward ", amount, " for ", won - paid, " won");
   if (game::RewardUIController* popup = giftPopup.get()) {
     popup->object().setActive(true);

@@ -20,6 +20,7 @@
 //   "PolicyAgreed"          1 once the privacy policy was accepted       consent screen
 //   "GameId" (text)         identifier of the game-id holder             GameId on creation
 //   "CoinValue"             gift reward counter                          RewardUIController
+//   "RewardedMissions"      missions whose first-win reward was paid     MissionRewards (menu, hero screen)
 #include <string_view>
 
 namespace game::keys {
@@ -40,6 +41,7 @@ inline constexpr std::string_view InventoryStoredToLoad = "InventoryStoredToLoad
 inline constexpr std::string_view PolicyAgreed = "PolicyAgreed";
 inline constexpr std::string_view GameId = "GameId";
 inline constexpr std::string_view CoinValue = "CoinValue";
+inline constexpr std::string_view RewardedMissions = "RewardedMissions";
 
 }  // namespace game::keys
 
