@@ -8,6 +8,7 @@
 #include "engine/anim/clip.h"
 #include "engine/anim/controller.h"
 #include "engine/anim/figure.h"
+#include "engine/core/module_support.h"
 #include "engine/core/object.h"
 
 namespace engine::anim {
@@ -47,14 +48,6 @@ std::map<World*, std::unique_ptr<AnimationSystem>>& systems() {
   return s;
 }
 
-// Animators enabled before the system was there join it now.
-void adoptEnabled(GameObject& o, AnimationSystem& sys) {
-  if (!o.activeInHierarchy()) return;
-  for (const auto& c : o.components())
-    if (auto* a = dynamic_cast<Animator*>(c.get()); a && a->isActiveAndEnabled()) sys.add(*a);
-  for (GameObject* ch : o.children()) adoptEnabled(*ch, sys);
-}
-
 std::shared_ptr<ClipSet> clipsThroughLibrary(void*, const std::string& name, std::string& error) {
   return std::dynamic_pointer_cast<ClipSet>(AssetLibrary::global().load(ClipSet::kAssetType, name, error));
 }
@@ -70,8 +63,8 @@ AnimationSystem& install(World& world) {
     slot = std::make_unique<AnimationSystem>();
     world.addSystem(slot.get());
     world.setService<AnimationSystem>(slot.get());
-    for (auto* list : {&world.sceneRoots(), &world.persistentRoots()})
-      for (GameObject* r : *list) adoptEnabled(*r, *slot);
+    // Animators enabled before the system was there join it now.
+    forEachLiveComponent<Animator>(world, [&](Animator& a) { slot->add(a); });
   }
 
   std::string dir = world.contentDir();

@@ -162,15 +162,9 @@ bool parseAvatar(const std::string& text, const std::string& file, Avatar& out, 
 
 std::shared_ptr<Avatar> loadAvatar(const std::string& contentDir, const std::string& name, std::string& error) {
   std::string path = contentDir + "/figures/" + name + ".figure";
-  std::string text;
-  if (!detail::readFile(path, text)) {
-    error = path + ": cannot be read";
-    return nullptr;
-  }
-  auto a = std::make_shared<Avatar>();
-  a->name = name;
-  if (!parseAvatar(text, path, *a, error)) return nullptr;
-  return a;
+  return detail::loadTextAsset<Avatar>(path, name, error, [&](const std::string& text, Avatar& a) {
+    return parseAvatar(text, path, a, error);
+  });
 }
 
 }  // namespace engine::anim

@@ -242,15 +242,9 @@ bool parseClipSet(const std::string& text, const std::string& file, ClipSet& out
 
 std::shared_ptr<ClipSet> loadClipSet(const std::string& contentDir, const std::string& name, std::string& error) {
   std::string path = contentDir + "/animators/" + name + ".clips";
-  std::string text;
-  if (!detail::readFile(path, text)) {
-    error = path + ": cannot be read";
-    return nullptr;
-  }
-  auto set = std::make_shared<ClipSet>();
-  set->name = name;
-  if (!parseClipSet(text, path, *set, error)) return nullptr;
-  return set;
+  return detail::loadTextAsset<ClipSet>(path, name, error, [&](const std::string& text, ClipSet& set) {
+    return parseClipSet(text, path, set, error);
+  });
 }
 
 }  // namespace engine::anim

@@ -479,15 +479,10 @@ std::shared_ptr<AnimatorController> loadController(const std::string& contentDir
 std::shared_ptr<AnimatorController> loadController(const std::string& contentDir, const std::string& name,
                                                    std::string& error, ClipSetSource clips, void* context) {
   std::string path = contentDir + "/animators/" + name + ".controller";
-  std::string text;
-  if (!detail::readFile(path, text)) {
-    error = path + ": cannot be read";
-    return nullptr;
-  }
-  auto c = std::make_shared<AnimatorController>();
-  c->name = name;
-  if (!parseController(text, path, *c, error, clips, context)) return nullptr;
-  return c;
+  return detail::loadTextAsset<AnimatorController>(path, name, error,
+                                                    [&](const std::string& text, AnimatorController& c) {
+                                                      return parseController(text, path, c, error, clips, context);
+                                                    });
 }
 
 }  // namespace engine::anim

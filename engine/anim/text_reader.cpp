@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
 namespace engine::anim::detail {
@@ -65,15 +64,6 @@ bool tokenize(const std::string& text, const std::string& file, std::vector<Line
     }
     if (!line.tokens.empty()) out.push_back(std::move(line));
   }
-  return true;
-}
-
-bool readFile(const std::string& path, std::string& out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::ostringstream s;
-  s << f.rdbuf();
-  out = s.str();
   return true;
 }
 

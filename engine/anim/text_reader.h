@@ -2,11 +2,13 @@
 // Line tokens for the animation module's text files (controllers, clip sets, figures).
 // Tokens are words or "quoted texts"; `#` starts a comment unless hex digits follow it
 // up to a blank (a colour: #rrggbb, #rrggbbaa). Internal to engine/anim.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/module_support.h"
 
 namespace engine::anim::detail {
 
@@ -24,8 +26,21 @@ struct Line {
 // an unterminated quote.
 bool tokenize(const std::string& text, const std::string& file, std::vector<Line>& out, std::string& error);
 
-// Reads a whole file; false when it cannot be opened.
-bool readFile(const std::string& path, std::string& out);
+// A new asset named `name`, filled from the text of the file at `path` by
+// `parse(text, asset)`. Empty, with `error` set, when the file cannot be read or `parse`
+// fails (it writes its own error).
+template <class T, class Parse>
+std::shared_ptr<T> loadTextAsset(const std::string& path, const std::string& name, std::string& error, Parse parse) {
+  std::string text;
+  if (!readTextFile(path, text)) {
+    error = path + ": cannot be read";
+    return nullptr;
+  }
+  auto asset = std::make_shared<T>();
+  asset->name = name;
+  if (!parse(text, *asset)) return nullptr;
+  return asset;
+}
 
 bool parseFloat(std::string_view s, float& out);
 bool parseInt(std::string_view s, int& out);

@@ -55,42 +55,28 @@ void Input::warnUnknown(const char* what, std::string_view name) const {
   logLine("Input: unknown ", what, " \"", name, "\" (not in input.txt); it reads as ", what[0] == 'a' ? "0" : "not pressed");
 }
 
-float Input::axis(std::string_view name) const {
+float Input::readAxis(std::string_view name, float AxisDef::*reading) const {
   const VirtualAxis* v = findVirtualAxis(name);
   if (v && v->fed) return v->value;
-  if (const AxisDef* a = findAxis(name)) return a->value;
+  if (const AxisDef* a = findAxis(name)) return a->*reading;
   if (!v) warnUnknown("axis", name);
   return 0;
 }
 
-float Input::axisRaw(std::string_view name) const {
-  const VirtualAxis* v = findVirtualAxis(name);
-  if (v && v->fed) return v->value;
-  if (const AxisDef* a = findAxis(name)) return a->raw;
-  if (!v) warnUnknown("axis", name);
-  return 0;
-}
-
-bool Input::button(std::string_view name) const {
+bool Input::readButton(std::string_view name, bool ButtonDef::*mapped, bool VirtualButton::*onScreen) const {
   const ButtonDef* b = findButton(name);
   const VirtualButton* v = findVirtualButton(name);
   if (!b && !v) warnUnknown("button", name);
-  return (b && b->held) || (v && v->held);
+  return (b && b->*mapped) || (v && v->*onScreen);
 }
 
+float Input::axis(std::string_view name) const { return readAxis(name, &AxisDef::value); }
+float Input::axisRaw(std::string_view name) const { return readAxis(name, &AxisDef::raw); }
+bool Input::button(std::string_view name) const { return readButton(name, &ButtonDef::held, &VirtualButton::held); }
 bool Input::buttonDown(std::string_view name) const {
-  const ButtonDef* b = findButton(name);
-  const VirtualButton* v = findVirtualButton(name);
-  if (!b && !v) warnUnknown("button", name);
-  return (b && b->down) || (v && v->down);
+  return readButton(name, &ButtonDef::down, &VirtualButton::down);
 }
-
-bool Input::buttonUp(std::string_view name) const {
-  const ButtonDef* b = findButton(name);
-  const VirtualButton* v = findVirtualButton(name);
-  if (!b && !v) warnUnknown("button", name);
-  return (b && b->up) || (v && v->up);
-}
+bool Input::buttonUp(std::string_view name) const { return readButton(name, &ButtonDef::up, &VirtualButton::up); }
 
 bool Input::key(SDL_Scancode sc) const { return sc > 0 && sc < SDL_NUM_SCANCODES && keys_[sc].held; }
 bool Input::keyDown(SDL_Scancode sc) const { return sc > 0 && sc < SDL_NUM_SCANCODES && keys_[sc].down; }

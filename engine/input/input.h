@@ -160,6 +160,10 @@ class Input {
   const VirtualAxis* findVirtualAxis(std::string_view name) const;
   const VirtualButton* findVirtualButton(std::string_view name) const;
   void warnUnknown(const char* what, std::string_view name) const;
+  // One reading of an axis or button by name: a fed virtual axis wins over the map; a
+  // button reads true when its mapped one or its virtual one does.
+  float readAxis(std::string_view name, float AxisDef::*reading) const;
+  bool readButton(std::string_view name, bool ButtonDef::*mapped, bool VirtualButton::*onScreen) const;
   void queue(EventKind kind, int code, bool down, Vec2 position = {});
   void apply(const Queued& e);
   void applyPointer(int id, Vec2 position, bool down);

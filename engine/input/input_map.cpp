@@ -3,43 +3,14 @@
 #include <SDL.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/core/module_support.h"
 #include "engine/input/input.h"
 
 namespace engine {
 namespace {
-
-// Words and "quoted words"; '#' outside quotes starts a comment.
-bool tokenize(const std::string& line, std::vector<std::string>& out, std::string& error) {
-  out.clear();
-  size_t i = 0;
-  while (i < line.size()) {
-    const char c = line[i];
-    if (c == '#') break;
-    if (c == ' ' || c == '\t' || c == '\r') {
-      ++i;
-      continue;
-    }
-    if (c == '"') {
-      const size_t end = line.find('"', i + 1);
-      if (end == std::string::npos) {
-        error = "unclosed quote";
-        return false;
-      }
-      out.push_back(line.substr(i + 1, end - i - 1));
-      i = end + 1;
-      continue;
-    }
-    size_t end = i;
-    while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r' && line[end] != '#') ++end;
-    out.push_back(line.substr(i, end - i));
-    i = end;
-  }
-  return true;
-}
 
 bool number(const std::string& s, float& out) {
   char* end = nullptr;
@@ -50,16 +21,14 @@ bool number(const std::string& s, float& out) {
 }  // namespace
 
 bool Input::loadMap(const std::string& path) {
-  std::ifstream f(path);
-  if (!f) {
+  std::string text;
+  if (!readTextFile(path, text)) {
     logLine("Input: cannot read ", path, "; no axes or buttons are defined");
     axes_.clear();
     buttons_.clear();
     return false;
   }
-  std::stringstream text;
-  text << f.rdbuf();
-  return loadMapText(text.str(), path);
+  return loadMapText(text, path);
 }
 
 bool Input::loadMapText(std::string_view text, const std::string& file) {
@@ -67,7 +36,7 @@ bool Input::loadMapText(std::string_view text, const std::string& file) {
   std::vector<ButtonDef> buttons;
   bool clean = true;
   int lineNo = 0;
-  std::string line, error;
+  std::string line;
   std::vector<std::string> tok;
   std::istringstream in{std::string(text)};
 
@@ -113,8 +82,8 @@ bool Input::loadMapText(std::string_view text, const std::string& file) {
 
   while (std::getline(in, line)) {
     ++lineNo;
-    if (!tokenize(line, tok, error)) {
-      fail(error);
+    if (!splitWords(line, tok)) {
+      fail("unclosed quote");
       continue;
     }
     if (tok.empty()) continue;

@@ -1,8 +1,6 @@
 #include "engine/nav/nav.h"
 
-#include <functional>
-
-#include "engine/core/object.h"
+#include "engine/core/module_support.h"
 
 namespace engine::nav {
 
@@ -11,14 +9,7 @@ Installation::Installation(World& world)
   world.setService<Navigation>(nav_.get());
   world.addSystem(system_.get());
   // Agents made before the install join now (they wait for a bake).
-  std::function<void(GameObject*)> walk = [&](GameObject* o) {
-    if (!o->activeInHierarchy() || o->destroyed()) return;
-    for (auto& c : o->components())
-      if (auto* a = dynamic_cast<NavMeshAgent*>(c.get()); a && a->isActiveAndEnabled()) nav_->add(*a);
-    for (GameObject* ch : o->children()) walk(ch);
-  };
-  for (auto* list : {&world.sceneRoots(), &world.persistentRoots()})
-    for (GameObject* r : *list) walk(r);
+  forEachLiveComponent<NavMeshAgent>(world, [&](NavMeshAgent& a) { nav_->add(a); });
 }
 
 Installation::~Installation() {

@@ -91,13 +91,10 @@ Collider::Bounds Collider::bounds() const {
     case ShapeKind::Box: b.extents = rotatedExtents(p.dims * 0.5f * s); break;
     case ShapeKind::Sphere: b.extents = Vec3(p.dims.x * std::max({s.x, s.y, s.z})); break;
     case ShapeKind::Capsule: {
-      int axis = std::clamp(p.axis, 0, 2);
-      float across = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
-      float r = p.dims.x * across;
-      float half = std::max(0.f, p.dims.y * s[axis] * 0.5f - r);
+      ScaledCapsule cap = scaledCapsule(p, s);
       Vec3 h(0);
-      h[axis] = half;
-      b.extents = rotatedExtents(h) + Vec3(r);
+      h[cap.axis] = cap.segmentHalf;
+      b.extents = rotatedExtents(h) + Vec3(cap.radius);
       break;
     }
     case ShapeKind::Mesh: {
@@ -139,14 +136,11 @@ void Collider::appendTriangles(std::vector<Vec3>& vertices, std::vector<int>& in
       break;
     }
     case ShapeKind::Capsule: {
-      int axis = std::clamp(p.axis, 0, 2);
-      float across = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
-      float r = p.dims.x * across;
-      float half = std::max(0.f, p.dims.y * s[axis] * 0.5f - r);
+      ScaledCapsule cap = scaledCapsule(p, s);
       Vec3 local(0);
-      local[axis] = half;
+      local[cap.axis] = cap.segmentHalf;
       Vec3 d = q * local;
-      roundTriangles(c - d, c + d, r, vertices, indices);
+      roundTriangles(c - d, c + d, cap.radius, vertices, indices);
       break;
     }
     case ShapeKind::Mesh: {

@@ -1,10 +1,10 @@
 #include "engine/physics/collision_matrix.h"
 
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/module_support.h"
 
 namespace engine {
 
@@ -21,32 +21,6 @@ void CollisionMatrix::setCollides(int a, int b, bool on) {
 }
 
 namespace {
-
-// Splits a line into words; "quoted words" may hold spaces. False on an open quote.
-bool splitWords(const std::string& line, std::vector<std::string>& out) {
-  out.clear();
-  size_t i = 0;
-  while (i < line.size()) {
-    char c = line[i];
-    if (c == '#') break;
-    if (c == ' ' || c == '\t' || c == '\r') {
-      ++i;
-      continue;
-    }
-    if (c == '"') {
-      size_t end = line.find('"', i + 1);
-      if (end == std::string::npos) return false;
-      out.push_back(line.substr(i + 1, end - i - 1));
-      i = end + 1;
-      continue;
-    }
-    size_t end = i;
-    while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r' && line[end] != '#') ++end;
-    out.push_back(line.substr(i, end - i));
-    i = end;
-  }
-  return true;
-}
 
 bool readFloat(const std::string& s, float& out) {
   try {
@@ -103,11 +77,8 @@ bool CollisionMatrix::loadText(const std::string& text, const std::string& file,
 }
 
 bool CollisionMatrix::loadFile(const std::string& path, const Layers& layers, Vec3* gravity) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::stringstream s;
-  s << in.rdbuf();
-  return loadText(s.str(), path, layers, gravity);
+  std::string text;
+  return readTextFile(path, text) && loadText(text, path, layers, gravity);
 }
 
 }  // namespace engine

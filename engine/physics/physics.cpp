@@ -1,8 +1,6 @@
 #include "engine/physics/physics.h"
 
-#include <functional>
-
-#include "engine/core/object.h"
+#include "engine/core/module_support.h"
 
 namespace engine::physics {
 
@@ -12,17 +10,10 @@ Installation::Installation(World& world)
   world.setService<PhysicsWorld>(physics_.get());
   world.addSystem(system_.get());
   // Objects made before the install join now.
-  std::function<void(GameObject*)> walk = [&](GameObject* o) {
-    if (!o->activeInHierarchy() || o->destroyed()) return;
-    for (auto& c : o->components()) {
-      if (!c->isActiveAndEnabled()) continue;
-      if (auto* rb = dynamic_cast<Rigidbody*>(c.get())) physics_->add(*rb);
-      else if (auto* col = dynamic_cast<Collider*>(c.get())) physics_->add(*col);
-    }
-    for (GameObject* ch : o->children()) walk(ch);
-  };
-  for (auto* list : {&world.sceneRoots(), &world.persistentRoots()})
-    for (GameObject* r : *list) walk(r);
+  forEachLiveComponent<Component>(world, [&](Component& c) {
+    if (auto* rb = dynamic_cast<Rigidbody*>(&c)) physics_->add(*rb);
+    else if (auto* col = dynamic_cast<Collider*>(&c)) physics_->add(*col);
+  });
 }
 
 Installation::~Installation() {

@@ -113,6 +113,9 @@ struct PhysicsWorld::Impl {
   // the step
   void syncFromScene();
   void writeBack();
+  // A collider with a Bullet object of its own (a trigger, or one on no body) to where
+  // its transform is now, if that moved.
+  void followTransform(Collider& c);
   void collectPairs();
   void dispatchEvents();
   void dropPairsOf(Collider& c);
@@ -132,5 +135,12 @@ struct PhysicsAccess {
 void colliderPose(const Collider& c, Vec3& position, Quat& rotation);
 // Absolute scale components (negative scales mirror nothing in physics).
 Vec3 absScale(Vec3 s);
+// A capsule at absolute scale `s`: its axis (0..2), its radius (scaled by the larger
+// of the two scales across the axis) and half the length of its core segment.
+struct ScaledCapsule {
+  int axis;
+  float radius, segmentHalf;
+};
+ScaledCapsule scaledCapsule(const ShapeParams& p, Vec3 s);
 
 }  // namespace engine

@@ -87,15 +87,17 @@ bool rayLocalSphere(const btVector3& o, const btVector3& d, float r, float tmax,
   return true;
 }
 
+// Squared distance from p to the segment along `axis` from -half to +half.
+inline float segmentDistance2(const btVector3& p, int axis, float half) {
+  btVector3 c(0, 0, 0);
+  c[axis] = std::clamp(float(p[axis]), -half, half);
+  return (p - c).length2();
+}
+
 // Capsule along local `axis`, segment from -half to +half.
 bool rayLocalCapsule(const btVector3& o, const btVector3& d, int axis, float half, float r, float tmax, float& t,
                      btVector3& n) {
-  // Origin inside?
-  {
-    btVector3 c(0, 0, 0);
-    c[axis] = std::clamp(float(o[axis]), -half, half);
-    if ((o - c).length2() <= r * r) return false;
-  }
+  if (segmentDistance2(o, axis, half) <= r * r) return false;  // origin inside
   float best = kBig;
   btVector3 bestN;
   // The cylinder part: drop the axis component.
@@ -149,12 +151,6 @@ struct MeshRayCallback : btTriangleRaycastCallback {
 
 // ---- closed-form sphere overlaps ----
 
-inline float segmentDistance2(const btVector3& p, int axis, float half) {
-  btVector3 c(0, 0, 0);
-  c[axis] = std::clamp(float(p[axis]), -half, half);
-  return (p - c).length2();
-}
-
 // Closest point on triangle abc to p.
 btVector3 closestOnTriangle(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c) {
   btVector3 ab = b - a, ac = c - a, ap = p - a;
@@ -190,6 +186,24 @@ struct MeshSphereCallback : btTriangleCallback {
 inline btTransform shapeTransform(const btCollisionObject* o, const btCollisionShape* parent, int child) {
   if (child >= 0) return o->getWorldTransform() * static_cast<const btCompoundShape*>(parent)->getChildTransform(child);
   return o->getWorldTransform();
+}
+
+// Every collider a broadphase object carries, with the compound child it is (or -1):
+// a collider's own object, each child of a body's compound shape, or a body's one shape.
+template <class F>
+void forEachCollider(const btCollisionObject* obj, F&& test) {
+  if (obj->getUserIndex() == kKindCollider) {
+    test(*static_cast<const Collider*>(obj->getUserPointer()), nullptr, -1);
+    return;
+  }
+  const btCollisionShape* s = obj->getCollisionShape();
+  if (s->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+    auto* cs = static_cast<const btCompoundShape*>(s);
+    for (int i = 0; i < cs->getNumChildShapes(); ++i)
+      test(*static_cast<const Collider*>(cs->getChildShape(i)->getUserPointer()), s, i);
+  } else if (s->getUserPointer()) {
+    test(*static_cast<const Collider*>(s->getUserPointer()), nullptr, -1);
+  }
 }
 
 }  // namespace
@@ -279,6 +293,40 @@ struct QueryAccess {
   }
 };
 
+namespace {
+
+// Depth first over both broadphase trees (static and moving). `reach(node)` says whether
+// a node's box matters; `push(node, stack)` queues an internal node's children (the last
+// queued is visited first). Each collider of a reached leaf that the layer mask and the
+// trigger rule let through goes to `test(collider, object, shape pose)`.
+template <class Reach, class Push, class Test>
+void walkColliders(const btDbvtBroadphase& bp, std::vector<const btDbvtNode*>& stack, uint32_t layerMask,
+                   TriggerHits triggers, Reach reach, Push push, Test test) {
+  for (int set = 0; set < 2; ++set) {
+    const btDbvtNode* root = bp.m_sets[set].m_root;
+    if (!root) continue;
+    stack.clear();
+    stack.push_back(root);
+    while (!stack.empty()) {
+      const btDbvtNode* node = stack.back();
+      stack.pop_back();
+      if (!reach(node)) continue;
+      if (node->isinternal()) {
+        push(node, stack);
+        continue;
+      }
+      auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
+      if (!(uint32_t(proxy->m_collisionFilterGroup) & layerMask)) continue;
+      auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      forEachCollider(obj, [&](const Collider& c, const btCollisionShape* parent, int child) {
+        if (QueryAccess::passes(c, layerMask, triggers)) test(c, obj, shapeTransform(obj, parent, child));
+      });
+    }
+  }
+}
+
+}  // namespace
+
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, uint32_t layerMask,
                            TriggerHits triggers) const {
   impl_->flush();
@@ -291,61 +339,33 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
   for (int a = 0; a < 3; ++a) ray.inv[a] = std::fabs(dn[a]) > 1e-12f ? 1.f / dn[a] : (dn[a] < 0 ? -kBig : kBig);
   ray.tmax = std::isfinite(maxDistance) ? maxDistance : 1e9f;
   bool found = false;
-  auto& stack = impl_->stack;
-  const btDbvtBroadphase& bp = impl_->broadphase;
-  for (int set = 0; set < 2; ++set) {
-    const btDbvtNode* root = bp.m_sets[set].m_root;
-    if (!root) continue;
-    stack.clear();
-    stack.push_back(root);
-    while (!stack.empty()) {
-      const btDbvtNode* node = stack.back();
-      stack.pop_back();
-      if (rayBox(ray, node->volume.Mins(), node->volume.Maxs()) < 0) continue;
-      if (node->isinternal()) {
-        // Nearer child last, so it is visited first and shortens the ray for the other.
-        float t0 = rayBox(ray, node->childs[0]->volume.Mins(), node->childs[0]->volume.Maxs());
-        float t1 = rayBox(ray, node->childs[1]->volume.Mins(), node->childs[1]->volume.Maxs());
-        const btDbvtNode* nearC = node->childs[0];
-        const btDbvtNode* farC = node->childs[1];
-        if (t1 >= 0 && (t0 < 0 || t1 < t0)) {
-          std::swap(nearC, farC);
-          std::swap(t0, t1);
-        }
-        if (t1 >= 0) stack.push_back(farC);
-        if (t0 >= 0) stack.push_back(nearC);
-        continue;
-      }
-      auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
-      if (!(uint32_t(proxy->m_collisionFilterGroup) & layerMask)) continue;
-      auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      auto test = [&](const Collider& c, const btCollisionShape* parent, int child) {
-        if (!QueryAccess::passes(c, layerMask, triggers)) return;
-        float t;
-        btVector3 n;
-        if (QueryAccess::ray(c, obj, shapeTransform(obj, parent, child), ray.origin, ray.dir, ray.tmax, t, n)) {
-          ray.tmax = t;
-          found = true;
-          hit.collider = const_cast<Collider*>(&c);
-          hit.distance = t;
-          hit.point = origin + dn * t;
-          hit.normal = toVec(n);
-        }
-      };
-      if (obj->getUserIndex() == kKindCollider) {
-        test(*static_cast<const Collider*>(obj->getUserPointer()), nullptr, -1);
-      } else {
-        const btCollisionShape* s = obj->getCollisionShape();
-        if (s->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
-          auto* cs = static_cast<const btCompoundShape*>(s);
-          for (int i = 0; i < cs->getNumChildShapes(); ++i)
-            test(*static_cast<const Collider*>(cs->getChildShape(i)->getUserPointer()), s, i);
-        } else if (s->getUserPointer()) {
-          test(*static_cast<const Collider*>(s->getUserPointer()), nullptr, -1);
-        }
-      }
+  auto reach = [&](const btDbvtNode* node) { return rayBox(ray, node->volume.Mins(), node->volume.Maxs()) >= 0; };
+  auto push = [&](const btDbvtNode* node, std::vector<const btDbvtNode*>& stack) {
+    // Nearer child last, so it is visited first and shortens the ray for the other.
+    float t0 = rayBox(ray, node->childs[0]->volume.Mins(), node->childs[0]->volume.Maxs());
+    float t1 = rayBox(ray, node->childs[1]->volume.Mins(), node->childs[1]->volume.Maxs());
+    const btDbvtNode* nearC = node->childs[0];
+    const btDbvtNode* farC = node->childs[1];
+    if (t1 >= 0 && (t0 < 0 || t1 < t0)) {
+      std::swap(nearC, farC);
+      std::swap(t0, t1);
     }
-  }
+    if (t1 >= 0) stack.push_back(farC);
+    if (t0 >= 0) stack.push_back(nearC);
+  };
+  auto test = [&](const Collider& c, const btCollisionObject* obj, const btTransform& pose) {
+    float t;
+    btVector3 n;
+    if (QueryAccess::ray(c, obj, pose, ray.origin, ray.dir, ray.tmax, t, n)) {
+      ray.tmax = t;
+      found = true;
+      hit.collider = const_cast<Collider*>(&c);
+      hit.distance = t;
+      hit.point = origin + dn * t;
+      hit.normal = toVec(n);
+    }
+  };
+  walkColliders(impl_->broadphase, impl_->stack, layerMask, triggers, reach, push, test);
   return found;
 }
 
@@ -363,44 +383,16 @@ size_t PhysicsWorld::overlapSphere(Vec3 center, float radius, uint32_t layerMask
   btVector3 c = toBt(center);
   btVector3 e(radius, radius, radius);
   btVector3 mn = c - e, mx = c + e;
-  auto& stack = impl_->stack;
-  const btDbvtBroadphase& bp = impl_->broadphase;
-  for (int set = 0; set < 2; ++set) {
-    const btDbvtNode* root = bp.m_sets[set].m_root;
-    if (!root) continue;
-    stack.clear();
-    stack.push_back(root);
-    while (!stack.empty()) {
-      const btDbvtNode* node = stack.back();
-      stack.pop_back();
-      if (!boxOverlap(node->volume.Mins(), node->volume.Maxs(), mn, mx)) continue;
-      if (node->isinternal()) {
+  walkColliders(
+      impl_->broadphase, impl_->stack, layerMask, triggers,
+      [&](const btDbvtNode* node) { return boxOverlap(node->volume.Mins(), node->volume.Maxs(), mn, mx); },
+      [](const btDbvtNode* node, std::vector<const btDbvtNode*>& stack) {
         stack.push_back(node->childs[0]);
         stack.push_back(node->childs[1]);
-        continue;
-      }
-      auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
-      if (!(uint32_t(proxy->m_collisionFilterGroup) & layerMask)) continue;
-      auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      auto test = [&](const Collider& col, const btCollisionShape* parent, int child) {
-        if (!QueryAccess::passes(col, layerMask, triggers)) return;
-        if (QueryAccess::sphere(col, shapeTransform(obj, parent, child), c, radius))
-          out.push_back(const_cast<Collider*>(&col));
-      };
-      if (obj->getUserIndex() == kKindCollider) {
-        test(*static_cast<const Collider*>(obj->getUserPointer()), nullptr, -1);
-      } else {
-        const btCollisionShape* s = obj->getCollisionShape();
-        if (s->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
-          auto* cs = static_cast<const btCompoundShape*>(s);
-          for (int i = 0; i < cs->getNumChildShapes(); ++i)
-            test(*static_cast<const Collider*>(cs->getChildShape(i)->getUserPointer()), s, i);
-        } else if (s->getUserPointer()) {
-          test(*static_cast<const Collider*>(s->getUserPointer()), nullptr, -1);
-        }
-      }
-    }
-  }
+      },
+      [&](const Collider& col, const btCollisionObject*, const btTransform& pose) {
+        if (QueryAccess::sphere(col, pose, c, radius)) out.push_back(const_cast<Collider*>(&col));
+      });
   std::sort(out.begin(), out.end(), [](const Collider* a, const Collider* b) { return a->serial() < b->serial(); });
   return out.size();
 }

@@ -66,6 +66,13 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
 
 Vec3 absScale(Vec3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
 
+ScaledCapsule scaledCapsule(const ShapeParams& p, Vec3 s) {
+  int axis = std::clamp(p.axis, 0, 2);
+  float across = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
+  float r = p.dims.x * across;
+  return {axis, r, std::max(0.f, p.dims.y * s[axis] * 0.5f - r)};
+}
+
 void colliderPose(const Collider& c, Vec3& position, Quat& rotation) {
   const Transform& t = c.transform();
   position = t.transformPoint(c.center);
@@ -357,11 +364,10 @@ bool PhysicsWorld::Impl::buildShape(Collider& c) {
       break;
     }
     case ShapeKind::Capsule: {
-      int axis = std::clamp(p.axis, 0, 2);
-      float across = axis == 0 ? std::max(scale.y, scale.z) : axis == 1 ? std::max(scale.x, scale.z) : std::max(scale.x, scale.y);
-      float r = std::max(p.dims.x * across, 1e-4f);
-      float h = p.dims.y * scale[axis];
-      float seg = std::max(0.f, h - 2 * r);
+      ScaledCapsule cap = scaledCapsule(p, scale);
+      const int axis = cap.axis;
+      float r = std::max(cap.radius, 1e-4f);
+      float seg = std::max(0.f, p.dims.y * scale[axis] - 2 * r);
       c.radius_ = r;
       c.segmentHalf_ = seg * 0.5f;
       c.axis_ = axis;
@@ -688,17 +694,19 @@ void PhysicsWorld::Impl::syncFromScene() {
     b->stepVelocity_ = toVec(r.getLinearVelocity());
     b->stepAngularVelocity_ = toVec(r.getAngularVelocity());
   }
-  for (Collider* c : colliders) {
-    if (!c->object_) continue;
-    uint32_t v = c->transform().version();
-    if (v == c->poseVersion_) continue;
-    c->poseVersion_ = v;
-    Vec3 p;
-    Quat q;
-    shapeWorldPose(*c, p, q);
-    c->object_->setWorldTransform(toBt(p, q));
-    dynamics.updateSingleAabb(c->object_.get());
-  }
+  for (Collider* c : colliders)
+    if (c->object_) followTransform(*c);
+}
+
+void PhysicsWorld::Impl::followTransform(Collider& c) {
+  uint32_t v = c.transform().version();
+  if (v == c.poseVersion_) return;
+  c.poseVersion_ = v;
+  Vec3 p;
+  Quat q;
+  shapeWorldPose(c, p, q);
+  c.object_->setWorldTransform(toBt(p, q));
+  dynamics.updateSingleAabb(c.object_.get());
 }
 
 void PhysicsWorld::Impl::writeBack() {
@@ -717,17 +725,8 @@ void PhysicsWorld::Impl::writeBack() {
     if (!b->isKinematic) dynamics.updateSingleAabb(&r);
   }
   // Triggers riding on bodies follow them now, so queries and the next step agree.
-  for (Collider* c : colliders) {
-    if (!c->object_ || !c->owner_) continue;
-    uint32_t v = c->transform().version();
-    if (v == c->poseVersion_) continue;
-    c->poseVersion_ = v;
-    Vec3 p;
-    Quat q;
-    shapeWorldPose(*c, p, q);
-    c->object_->setWorldTransform(toBt(p, q));
-    dynamics.updateSingleAabb(c->object_.get());
-  }
+  for (Collider* c : colliders)
+    if (c->object_ && c->owner_) followTransform(*c);
 }
 
 void PhysicsWorld::step(float dt) {

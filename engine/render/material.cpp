@@ -1,11 +1,11 @@
 #include "engine/render/material.h"
 
 #include <charconv>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/module_support.h"
 #include "engine/core/world.h"
 
 namespace engine {
@@ -106,14 +106,12 @@ void registerMaterialLoader() {
                                                              -> std::shared_ptr<Asset> {
     std::string dir = World::current() ? World::current()->contentDir() : std::string(IRONHOLD_SOURCE_CONTENT);
     std::string path = dir + "/materials/" + name + ".mat";
-    std::ifstream f(path);
-    if (!f) {
+    std::string text;
+    if (!readTextFile(path, text)) {
       error = "no material '" + name + "' (" + path + ")";
       return nullptr;
     }
-    std::stringstream text;
-    text << f.rdbuf();
-    return Material::parse(name, text.str(), path);
+    return Material::parse(name, text, path);
   });
 }
 

@@ -266,6 +266,27 @@ void setInstanceAttributes(size_t firstInstance) {
   glVertexAttribPointer(9, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(Instance, spec));
 }
 
+// Makes room in the bound array buffer for `needed` items of `stride` bytes: twice that,
+// and at least `least`, so a growing scene reallocates rarely. The contents go (the
+// buffer is refilled every frame).
+void reserveArrayBuffer(size_t& capacity, size_t needed, size_t least, size_t stride) {
+  if (needed <= capacity) return;
+  capacity = std::max(needed * 2, least);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity * stride), nullptr, GL_DYNAMIC_DRAW);
+}
+
+// Filtering of the bound texture, clamped at its edges.
+void setSampling(GLint filter) {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+// Blending for straight (not premultiplied) alpha: colour weighed by the source's alpha,
+// alpha laid over what is there.
+void blendOver() { glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
+
 }  // namespace
 
 // ---- GPU state ----
@@ -507,10 +528,7 @@ void ensureShadowMap(Renderer::Gpu& g, int size) {
   glGenTextures(1, &g.shadowTex);
   glBindTexture(GL_TEXTURE_2D, g.shadowTex);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  setSampling(GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   glGenFramebuffers(1, &g.shadowFbo);
@@ -715,10 +733,7 @@ void Renderer::drawScene() {
   g.instances.clear();
   for (const Item& it : g.items) g.instances.push_back(it.instance);
   glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
-  if (g.instances.size() > g.instanceCapacity) {
-    g.instanceCapacity = std::max(g.instances.size() * 2, size_t(1024));
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.instanceCapacity * sizeof(Instance)), nullptr, GL_DYNAMIC_DRAW);
-  }
+  reserveArrayBuffer(g.instanceCapacity, g.instances.size(), 1024, sizeof(Instance));
   if (!g.instances.empty())
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(g.instances.size() * sizeof(Instance)), g.instances.data());
 
@@ -806,7 +821,7 @@ void Renderer::drawScene() {
   forEachRun(false, false, drawRun);
   // See-through surfaces after solid ones, blended, not hiding what is behind them.
   glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  blendOver();
   glDepthMask(GL_FALSE);
   forEachRun(true, false, drawRun);
   glDepthMask(GL_TRUE);
@@ -833,10 +848,7 @@ void Renderer::drawParticles(const Mat4& viewProj, Vec3 camRight, Vec3 camUp) {
   stats_.particles = int(total);
   if (total == 0) return;
   glBindBuffer(GL_ARRAY_BUFFER, g.particleVbo);
-  if (total > g.particleCapacity) {
-    g.particleCapacity = std::max(total * 2, size_t(2048));
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.particleCapacity * sizeof(ParticleInstance)), nullptr, GL_DYNAMIC_DRAW);
-  }
+  reserveArrayBuffer(g.particleCapacity, total, 2048, sizeof(ParticleInstance));
   glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(g.particlesBlend.size() * sizeof(ParticleInstance)),
                   g.particlesBlend.data());
   glBufferSubData(GL_ARRAY_BUFFER, GLintptr(g.particlesBlend.size() * sizeof(ParticleInstance)),
@@ -860,7 +872,7 @@ void Renderer::drawParticles(const Mat4& viewProj, Vec3 camRight, Vec3 camUp) {
     ++stats_.drawCalls;
     stats_.triangles += int(count * 2);
   };
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  blendOver();
   draw(0, g.particlesBlend.size());
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
   draw(g.particlesBlend.size(), g.particlesAdd.size());
@@ -883,11 +895,7 @@ void Renderer::uploadTextures() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (fresh) {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels.data());
-      GLint filter = t.smooth ? GL_LINEAR : GL_NEAREST;
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      setSampling(t.smooth ? GL_LINEAR : GL_NEAREST);
     } else {
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels.data());
     }
@@ -906,17 +914,14 @@ void Renderer::drawOverlay() {
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  blendOver();
   glUseProgram(g.overlay.program);
   glUniform2f(g.overlay.screen, draw2d_.screen_.x, draw2d_.screen_.y);
   glUniform1i(g.overlay.texture, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(g.overlayVao);
   glBindBuffer(GL_ARRAY_BUFFER, g.overlayVbo);
-  if (verts.size() > g.overlayCapacity) {
-    g.overlayCapacity = std::max(verts.size() * 2, size_t(16384));
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.overlayCapacity * sizeof(Vertex2D)), nullptr, GL_DYNAMIC_DRAW);
-  }
+  reserveArrayBuffer(g.overlayCapacity, verts.size(), 16384, sizeof(Vertex2D));
   glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(verts.size() * sizeof(Vertex2D)), verts.data());
   for (const auto& c : draw2d_.commands_) {
     if (c.clip >= 0) {

@@ -12,6 +12,21 @@ namespace {
 
 UIRect* rectOf(const Ref<GameObject>& o) { return o ? o->getComponent<UIRect>() : nullptr; }
 
+// Writes a pair of virtual axes while `held`; once it is not, lets go of them (once), so
+// the platform's own axes of those names show through again.
+void feedAxes(UiSystem& ui, bool held, const std::string& horizontal, const std::string& vertical, Vec2 value,
+              bool& feeding) {
+  if (held) {
+    ui.setAxis(horizontal, value.x);
+    ui.setAxis(vertical, value.y);
+    feeding = true;
+  } else if (feeding) {
+    ui.clearAxis(horizontal);
+    ui.clearAxis(vertical);
+    feeding = false;
+  }
+}
+
 }  // namespace
 
 // ---- Button ----
@@ -163,17 +178,7 @@ void Joystick::onDisable() {
   if (auto* ui = world().service<UiSystem>()) feed(*ui);
 }
 
-void Joystick::feed(UiSystem& ui) {
-  if (held()) {
-    ui.setAxis(horizontalAxis, value_.x);
-    ui.setAxis(verticalAxis, value_.y);
-    feeding_ = true;
-  } else if (feeding_) {
-    ui.clearAxis(horizontalAxis);
-    ui.clearAxis(verticalAxis);
-    feeding_ = false;
-  }
-}
+void Joystick::feed(UiSystem& ui) { feedAxes(ui, held(), horizontalAxis, verticalAxis, value_, feeding_); }
 
 bool Joystick::pointerDown(UiSystem& ui, const PointerEvent& e) {
   if (pointer_ >= 0) return false;
@@ -239,24 +244,13 @@ void TouchPad::pointerMove(UiSystem& ui, const PointerEvent& e) {
 void TouchPad::refresh(UiSystem& ui) {
   value_ = moved_ * sensitivity;
   moved_ = Vec2(0);
-  if (held()) {
-    ui.setAxis(horizontalAxis, value_.x);
-    ui.setAxis(verticalAxis, value_.y);
-    feeding_ = true;
-  } else if (feeding_) {
-    ui.clearAxis(horizontalAxis);
-    ui.clearAxis(verticalAxis);
-    feeding_ = false;
-  }
+  feedAxes(ui, held(), horizontalAxis, verticalAxis, value_, feeding_);
 }
 
 void TouchPad::onDisable() {
   pointer_ = -1;
   moved_ = value_ = Vec2(0);
-  if (auto* ui = world().service<UiSystem>(); ui && feeding_) {
-    ui->clearAxis(horizontalAxis);
-    ui->clearAxis(verticalAxis);
-  }
+  if (auto* ui = world().service<UiSystem>()) feedAxes(*ui, false, horizontalAxis, verticalAxis, value_, feeding_);
   feeding_ = false;
 }
 

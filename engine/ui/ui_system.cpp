@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/module_support.h"
 #include "engine/core/object.h"
 #include "engine/input/input.h"
 #include "engine/render/components.h"
@@ -49,11 +50,7 @@ UiSystem::UiSystem(World& world) : world_(world) {
   world_.setService<UiSystem>(this);
   world_.setService<OverlaySource>(this);
   // Canvases that came to life before the UI was installed.
-  std::vector<Canvas*> found;
-  for (auto* list : {&world_.sceneRoots(), &world_.persistentRoots()})
-    for (GameObject* root : *list) root->getComponentsInChildren(found);
-  for (Canvas* c : found)
-    if (c->isActiveAndEnabled()) addCanvas(*c);
+  forEachLiveComponent<Canvas>(world_, [&](Canvas& c) { addCanvas(c); });
 }
 
 static_assert(SpriteAtlas::kColumns * SpriteAtlas::kStride == GlyphAtlas::kSize,

@@ -217,53 +217,24 @@ class UiPixelsOnDemand : public UiPixels {
 };
 
 TEST_F(UiPixelsOnDemand, TapsWorkAndAPictureBetweenFramesShowsTheUiAsItIsThen) {
-  // A 100×40 button at screen x 20..120, y 120..160.
-  load(R"(
-object "Cam"
-  component Camera
-    background = 0 0 0 1
-  end
-end
-object "Canvas"
-  component Canvas
-    referenceResolution = 320 180
-  end
-  object "Target"
-    component Counter
-    end
-  end
-  object "Play"
-    component UIRect
-      anchorMin = 0 0
-      anchorMax = 0 0
-      pivot = 0 0
-      anchoredPosition = 20 20
-      sizeDelta = 100 40
-    end
-    component Image
-      color = 1 0 0 1
-    end
-    component Button
-      onClick = [@"Canvas/Target" -> Hit]
-    end
-  end
-end
-)");
-  tap({70, 140});
-  EXPECT_EQ(get<uitest::Counter>("Canvas/Target").clicks, 1);
+  // The panel becomes a button; its red half is screen x 20..120, y 60..160.
+  auto* counter = obj("Canvas").addComponent<uitest::Counter>();
+  obj("Canvas/Panel").addComponent<ui::Button>()->onClick.push_back({Ref<GameObject>(&obj("Canvas")), "Hit", {}});
+  tap({70, 110});
+  EXPECT_EQ(counter->clicks, 1);
   frames(2);
   EXPECT_EQ(world.service<Draw2D>()->queuedVertices(), 0u) << "frames that are not drawn build no overlay";
 
-  get<UiImage>("Canvas/Play").color = Color{0, 0, 1, 1};
+  get<UiImage>("Canvas/Panel").color = Color{0, 0, 1, 1};
   Picture img = renderer->capture();
-  EXPECT_EQ(count(img, 20, 120, 120, 160, blue), 100 * 40) << "the colour set after the last frame";
-  EXPECT_EQ(count(img, 0, 0, kW, kH, lit), 100 * 40);
+  EXPECT_EQ(count(img, 20, 60, 220, 160, blue), 100 * 100) << "the colour set after the last frame";
+  EXPECT_EQ(count(img, 20, 60, 220, 160, red), 0);
   int overlay = renderer->stats().overlayVertices;
   EXPECT_GT(overlay, 0);
   renderer->drawFrame();
   EXPECT_EQ(renderer->stats().overlayVertices, overlay) << "drawn again, the UI is queued once";
-  tap({70, 140});
-  EXPECT_EQ(get<uitest::Counter>("Canvas/Target").clicks, 2);
+  tap({70, 110});
+  EXPECT_EQ(counter->clicks, 2);
 }
 
 }  // namespace

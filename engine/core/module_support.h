@@ -1,0 +1,73 @@
+#pragma once
+// What the engine modules share when they set themselves up: reading their text files,
+// splitting a settings line into words, and taking in the components that came to life
+// before the module was installed.
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+
+namespace engine {
+
+// Reads a whole file into `out`; false (and `out` untouched) when it cannot be opened.
+inline bool readTextFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// Splits one line of a settings file into words. Words are parted by spaces, tabs and
+// carriage returns; a "quoted word" may hold any of them; `#` outside quotes starts a
+// comment. False, with `out` holding the words before it, on a quote left open.
+inline bool splitWords(std::string_view line, std::vector<std::string>& out) {
+  out.clear();
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == '#') break;
+    if (blank(c)) {
+      ++i;
+      continue;
+    }
+    if (c == '"') {
+      const size_t end = line.find('"', i + 1);
+      if (end == std::string_view::npos) return false;
+      out.emplace_back(line.substr(i + 1, end - i - 1));
+      i = end + 1;
+      continue;
+    }
+    size_t end = i;
+    while (end < line.size() && !blank(line[end]) && line[end] != '#') ++end;
+    out.emplace_back(line.substr(i, end - i));
+    i = end;
+  }
+  return true;
+}
+
+namespace detail {
+template <class T, class F>
+void forEachLiveComponentBelow(GameObject& o, F& f) {
+  if (!o.activeInHierarchy() || o.destroyed()) return;
+  for (auto& c : o.components())
+    if (auto* t = dynamic_cast<T*>(c.get()); t && t->isActiveAndEnabled()) f(*t);
+  for (GameObject* child : o.children()) forEachLiveComponentBelow<T>(*child, f);
+}
+}  // namespace detail
+
+// Calls `f(T&)` for every live (active and enabled) component of type T, or derived from
+// it, on the world's scene and persistent objects: parents before children, components
+// in their order. For a module installed after its components' onEnable ran, so they
+// join it now. `f` must not add or remove objects.
+template <class T, class F>
+void forEachLiveComponent(World& world, F&& f) {
+  for (auto* roots : {&world.sceneRoots(), &world.persistentRoots()})
+    for (GameObject* root : *roots) detail::forEachLiveComponentBelow<T>(*root, f);
+}
+
+}  // namespace engine
