@@ -6,8 +6,9 @@
 //
 // registerTypes adds the components Animator and Figure. install adds the animation
 // system to the world (animate phase: every enabled Animator, in the order they were
-// enabled; those enabled before install join it then) and the asset loaders for "AnimatorController" (content/animators/*.controller),
-// "AnimationClips" (content/animators/*.clips) and "Avatar" (content/figures/*.figure).
+// enabled; those enabled before install join it then) and the asset loaders for
+// "AnimatorController" (content/animators/*.controller), "AnimationClips"
+// (content/animators/*.clips) and "Avatar" (content/figures/*.figure).
 // The loaders are global, like the asset library: they read the content folder of the
 // world installed last.
 //

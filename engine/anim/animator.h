@@ -11,8 +11,9 @@
 // whose avatar is the animator's avatar (one active in the hierarchy if there is one);
 // with no avatar set, the first Figure found. setAvatar swaps bodies (a giant form)
 // keeping the state machine and every parameter as they are. While no body is found, or
-// the one found is hidden, the animator looks again every half second (and at once
-// after setAvatar or its own re-enabling); meanwhile it runs without posing anything.
+// the one found is hidden, the animator looks again every 30 steps (half a second at
+// 60 frames a second; at once after setAvatar or its own re-enabling); meanwhile it
+// runs without posing anything.
 //
 // Parameters are set and read by name, or by the id idOf(name) gives (stable across
 // controllers). A name the controller lacks, or a parameter of another type,

@@ -2,7 +2,7 @@
 // The navigation module: Recast bakes, Detour crowds, NavMeshAgent and NavMeshSurface.
 //
 //   auto nav = engine::nav::install(world);   // keep it while the world lives
-//   nav->navigation().setCacheDir(dataDir + "/navmesh");
+//   nav->navigation().setCacheDir(dataDir + "/navcache");  // the game keeps bakes there
 //
 // The system bakes when a scene has loaded and moves agents in the animate phase.
 #include <memory>

@@ -8,7 +8,8 @@
 //   1. scene edits are taken in: new and removed colliders and bodies, moved
 //      transforms, changed fields, layers and shapes
 //   2. Bullet advances by the fixed time step
-//   3. dynamic bodies that moved write their pose to their transforms
+//   3. bodies that moved write their pose to their transforms (dynamic ones, and
+//      kinematic ones sent by movePosition/moveRotation); triggers on bodies follow
 //   4. contact and trigger events go out (enter/exit, trigger enter/stay/exit) in a
 //      stable order, to the components of the collider's object and of its body's
 //      object. Hooks may activate, deactivate and destroy objects; a collider that

@@ -82,8 +82,8 @@ class Camera : public Component {
 };
 
 // The sun: a directional light shining along its transform's forward, plus the ambient
-// light of the whole scene. The first enabled one lights the scene; with none, a soft
-// default light from above keeps things visible.
+// light of the whole scene. Of the enabled ones, the first made lights the scene; with
+// none, a soft default light from above keeps things visible.
 class Light : public Component {
   IH_COMPONENT(Light)
  public:
@@ -104,6 +104,7 @@ class Light : public Component {
 };
 
 // Distance fog while enabled: surfaces fade into `color` from `start` to `end` metres.
+// Of several enabled, the first made applies.
 class Fog : public Component {
   IH_COMPONENT(Fog)
  public:

@@ -78,7 +78,8 @@ class Renderer {
   void drawFrame();
   // Advances particle systems by `dt` seconds of game time.
   void simulateParticles(float dt);
-  // Empties the overlay queue (the start of every frame).
+  // Empties the overlay queue (the start of every frame); the OverlaySource fills it
+  // again when the frame is drawn.
   void beginFrame();
 
   // The last frame as a picture (drawn now if a world frame has run since, or none was

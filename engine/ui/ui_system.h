@@ -63,6 +63,8 @@ class UiSystem : public System, public OverlaySource {
   void layout();
   // Lays out and rebuilds the draw list from what is visible now.
   const DrawList& buildDrawList();
+  // The draw list last built: for the last drawn frame, or the last frame when there
+  // is no renderer.
   const DrawList& drawList() const { return drawList_; }
 
   // ---- pointers ----
