@@ -74,7 +74,7 @@ void registerAllTypes() {
 struct Modules::Impl {
   engine::World& world;
   ModuleOptions options;
-  // Order matters: input first (the UI reads it in frameStart), the renderer last.
+  // Order matters: input first (the UI reads it in frameStart).
   std::unique_ptr<engine::input::InputModule> input;
   std::unique_ptr<engine::physics::Installation> physics;
   std::unique_ptr<engine::nav::Installation> nav;

@@ -95,8 +95,8 @@ void main() {
     if (uShadowOn == 1 && ndl > 0.0) sun = 1.0 - uShadowStrength * (1.0 - sunVisible());
     vec3 v = normalize(uCameraPos - vWorld);
     vec3 h = normalize(l + v);
-    float spec = ndl > 0.0 ? vSpec.x * pow(max(dot(n, h), 0.0), vSpec.y) : 0.0;
-    rgb = vColor.rgb * (uAmbient + uLightColor * ndl * sun) + uLightColor * spec * sun + vEmissive.rgb;
+    float highlight = ndl > 0.0 ? vSpec.x * pow(max(dot(n, h), 0.0), vSpec.y) : 0.0;
+    rgb = vColor.rgb * (uAmbient + uLightColor * ndl * sun) + uLightColor * highlight * sun + vEmissive.rgb;
   }
   if (uFog.z > 0.5) {
     float f = clamp((distance(vWorld, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
@@ -212,7 +212,7 @@ struct Instance {
   Mat4 model;
   Vec4 color;
   Vec4 emissive;  // rgb added light, a = 1 for unlit
-  Vec2 spec;      // strength, shininess
+  Vec2 shine;     // specular strength, shininess
   Vec2 pad;
 };
 static_assert(sizeof(Instance) == 112);
@@ -263,7 +263,7 @@ void setInstanceAttributes(size_t firstInstance) {
     glVertexAttribPointer(GLuint(3 + i), 4, GL_FLOAT, GL_FALSE, stride, base + 16 * i);
   glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, base + offsetof(Instance, color));
   glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, base + offsetof(Instance, emissive));
-  glVertexAttribPointer(9, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(Instance, spec));
+  glVertexAttribPointer(9, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(Instance, shine));
 }
 
 // Makes room in the bound array buffer for `needed` items of `stride` bytes: twice that,
@@ -724,7 +724,7 @@ void Renderer::drawScene() {
       it.instance.model = model;
       it.instance.color = c.vec();
       it.instance.emissive = m ? Vec4(m->emissive.r, m->emissive.g, m->emissive.b, m->unlit ? 1.f : 0.f) : Vec4(0);
-      it.instance.spec = m ? Vec2(m->specular, std::max(m->shininess, 1.f)) : Vec2(0.15f, 24);
+      it.instance.shine = m ? Vec2(m->specular, std::max(m->shininess, 1.f)) : Vec2(0.15f, 24);
       it.instance.pad = Vec2(0);
       g.items.push_back(it);
     }
