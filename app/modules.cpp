@@ -14,32 +14,12 @@
 #include "engine/platform/window.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
-// Game subsystems join as they land in the tree; each folder's front header declares
-// its registerTypes.
-#if __has_include("game/state/state.h")
-#include "game/state/state.h"
-#define IRONHOLD_GAME_STATE 1
-#endif
-#if __has_include("game/ads/ads.h")
 #include "game/ads/ads.h"
-#define IRONHOLD_GAME_ADS 1
-#endif
-#if __has_include("game/mission/mission.h")
-#include "game/mission/mission.h"
-#define IRONHOLD_GAME_MISSION 1
-#endif
-#if __has_include("game/frontend/frontend.h")
 #include "game/frontend/frontend.h"
-#define IRONHOLD_GAME_FRONTEND 1
-#endif
-#if __has_include("game/rescue/rescue.h")
-#include "game/rescue/rescue.h"
-#define IRONHOLD_GAME_RESCUE 1
-#endif
-#if __has_include("game/hero/hero.h")
 #include "game/hero/hero.h"
-#define IRONHOLD_GAME_HERO 1
-#endif
+#include "game/mission/mission.h"
+#include "game/rescue/rescue.h"
+#include "game/state/state.h"
 
 namespace app {
 
@@ -51,24 +31,12 @@ void registerAllTypes() {
   engine::anim::registerTypes(r);
   engine::ui::registerTypes(r);
   engine::audio::registerTypes(r);
-#ifdef IRONHOLD_GAME_STATE
   game::state::registerTypes(r);
-#endif
-#ifdef IRONHOLD_GAME_ADS
   game::ads::registerTypes(r);
-#endif
-#ifdef IRONHOLD_GAME_MISSION
   game::mission::registerTypes(r);
-#endif
-#ifdef IRONHOLD_GAME_FRONTEND
   game::frontend::registerTypes(r);
-#endif
-#ifdef IRONHOLD_GAME_HERO
   game::hero::registerTypes(r);
-#endif
-#ifdef IRONHOLD_GAME_RESCUE
   game::rescue::registerTypes(r);
-#endif
 }
 
 struct Modules::Impl {
