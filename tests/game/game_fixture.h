@@ -28,6 +28,7 @@
 #include "game/mission/objectives.h"
 #include "game/mission/time_controller.h"
 #include "game/state/global_scripts.h"
+#include "tests/support/event_log_capture.h"
 #include "tests/support/test_support.h"
 
 namespace gametest {
@@ -49,8 +50,7 @@ class GameWorld : public testing::Test {
     engine::Log::clear();
     game::GlobalScripts::reset();
     engine::Prefs::open(dir.str());
-    eventsPath = dir.str() + "/events.jsonl";
-    engine::EventLog::global().open(eventsPath);
+    events.open(dir.str() + "/events.jsonl");
   }
   void TearDown() override {
     modules.reset();
@@ -116,38 +116,15 @@ class GameWorld : public testing::Test {
   bool active(const std::string& path) { return obj(path).activeInHierarchy(); }
   std::string text(const engine::Ref<engine::ui::Text>& t) { return t ? t->text : "<none>"; }
 
-  // Event-log lines since the last drainEvents() that contain every one of `parts`.
-  int countEvents(std::initializer_list<std::string> parts) {
-    readEvents();
-    int n = 0;
-    for (auto& line : events_) {
-      bool all = true;
-      for (auto& p : parts) all = all && line.find(p) != std::string::npos;
-      n += all;
-    }
-    return n;
-  }
-  void drainEvents() {
-    readEvents();
-    events_.clear();
-  }
+  // Event-log lines since the last drainEvents() holding every one of `parts`.
+  int countEvents(std::initializer_list<std::string> parts) { return events.count(parts); }
+  void drainEvents() { events.drain(); }
 
   testing_support::TempDir dir;
-  std::string eventsPath;
+  testing_support::EventLogCapture events;
   std::unique_ptr<engine::World> world;
   std::unique_ptr<app::Modules> modules;
 
- private:
-  // The log is closed to read it and reopened empty; what was read is kept here.
-  void readEvents() {
-    auto& log = engine::EventLog::global();
-    log.close();
-    std::ifstream in(eventsPath);
-    std::string line;
-    while (std::getline(in, line)) events_.push_back(line);
-    log.open(eventsPath);
-  }
-  std::vector<std::string> events_;
 };
 
 }  // namespace gametest
