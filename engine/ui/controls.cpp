@@ -14,15 +14,15 @@ UIRect* rectOf(const Ref<GameObject>& o) { return o ? o->getComponent<UIRect>() 
 
 // Writes a pair of virtual axes while `held`; once it is not, lets go of them (once), so
 // the platform's own axes of those names show through again.
-void feedAxes(UiSystem& ui, bool held, const std::string& horizontal, const std::string& vertical, Vec2 value,
-              bool& feeding) {
+void feedAxes(UiSystem& ui, const void* control, bool held, const std::string& horizontal,
+              const std::string& vertical, Vec2 value, bool& feeding) {
   if (held) {
-    ui.setAxis(horizontal, value.x);
-    ui.setAxis(vertical, value.y);
+    ui.setAxis(control, horizontal, value.x);
+    ui.setAxis(control, vertical, value.y);
     feeding = true;
   } else if (feeding) {
-    ui.clearAxis(horizontal);
-    ui.clearAxis(vertical);
+    ui.clearAxis(control, horizontal);
+    ui.clearAxis(control, vertical);
     feeding = false;
   }
 }
@@ -178,7 +178,7 @@ void Joystick::onDisable() {
   if (auto* ui = world().service<UiSystem>()) feed(*ui);
 }
 
-void Joystick::feed(UiSystem& ui) { feedAxes(ui, held(), horizontalAxis, verticalAxis, value_, feeding_); }
+void Joystick::feed(UiSystem& ui) { feedAxes(ui, this, held(), horizontalAxis, verticalAxis, value_, feeding_); }
 
 bool Joystick::pointerDown(UiSystem& ui, const PointerEvent& e) {
   if (pointer_ >= 0) return false;
@@ -244,13 +244,13 @@ void TouchPad::pointerMove(UiSystem& ui, const PointerEvent& e) {
 void TouchPad::refresh(UiSystem& ui) {
   value_ = moved_ * sensitivity;
   moved_ = Vec2(0);
-  feedAxes(ui, held(), horizontalAxis, verticalAxis, value_, feeding_);
+  feedAxes(ui, this, held(), horizontalAxis, verticalAxis, value_, feeding_);
 }
 
 void TouchPad::onDisable() {
   pointer_ = -1;
   moved_ = value_ = Vec2(0);
-  if (auto* ui = world().service<UiSystem>()) feedAxes(*ui, false, horizontalAxis, verticalAxis, value_, feeding_);
+  if (auto* ui = world().service<UiSystem>()) feedAxes(*ui, this, false, horizontalAxis, verticalAxis, value_, feeding_);
   feeding_ = false;
 }
 

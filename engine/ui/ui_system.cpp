@@ -329,12 +329,32 @@ void UiSystem::sceneWillUnload(World&) {
 
 // ---- input feeding ----
 
-void UiSystem::setAxis(std::string_view name, float value) {
-  if (Input* input = world_.service<Input>()) input->setVirtualAxis(name, value);
+void UiSystem::setAxis(const void* control, std::string_view name, float value) {
+  bool found = false;
+  for (AxisFeed& f : axisFeeds_)
+    if (f.control == control && f.name == name) {
+      f.value = value;
+      found = true;
+    }
+  if (!found) axisFeeds_.push_back({control, std::string(name), value});
+  pushAxis(name);
 }
 
-void UiSystem::clearAxis(std::string_view name) {
-  if (Input* input = world_.service<Input>()) input->clearVirtualAxis(name);
+void UiSystem::clearAxis(const void* control, std::string_view name) {
+  axisFeeds_.erase(std::remove_if(axisFeeds_.begin(), axisFeeds_.end(),
+                                  [&](const AxisFeed& f) { return f.control == control && f.name == name; }),
+                   axisFeeds_.end());
+  pushAxis(name);
+}
+
+void UiSystem::pushAxis(std::string_view name) {
+  Input* input = world_.service<Input>();
+  if (!input) return;
+  const AxisFeed* strongest = nullptr;
+  for (const AxisFeed& f : axisFeeds_)
+    if (f.name == name && (!strongest || std::fabs(f.value) > std::fabs(strongest->value))) strongest = &f;
+  if (strongest) input->setVirtualAxis(name, strongest->value);
+  else input->clearVirtualAxis(name);
 }
 
 void UiSystem::setButton(std::string_view name, bool down) {

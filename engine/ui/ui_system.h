@@ -82,8 +82,11 @@ class UiSystem : public System, public OverlaySource {
   bool screenCentre(const GameObject& element, Vec2& screen);
 
   // ---- input feeding (used by controls) ----
-  void setAxis(std::string_view name, float value);
-  void clearAxis(std::string_view name);
+  // Each control feeds an axis on its own; when several feed one name at once (the stick
+  // and the camera drag area both on "Mouse X" under two thumbs), the input reads the
+  // largest magnitude. A control's later write replaces its own earlier one.
+  void setAxis(const void* control, std::string_view name, float value);
+  void clearAxis(const void* control, std::string_view name);
   void setButton(std::string_view name, bool down);
 
   // ---- resources ----
@@ -94,6 +97,13 @@ class UiSystem : public System, public OverlaySource {
   void removeCanvas(Canvas& canvas);
 
  private:
+  struct AxisFeed {
+    const void* control;
+    std::string name;
+    float value;
+  };
+  void pushAxis(std::string_view name);
+  std::vector<AxisFeed> axisFeeds_;
   struct Node {
     GameObject* object;
     Frame2 frame;       // element frame → screen

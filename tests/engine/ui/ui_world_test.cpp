@@ -571,6 +571,24 @@ TEST_F(UiControls, EachFingerDrivesItsOwnControl) {
   EXPECT_TRUE(stick->held());
 }
 
+TEST_F(UiControls, TwoControlsOnOneAxisTheStrongerIsRead) {
+  // The hero's stick feeds "Mouse X" as its horizontal axis, like the look pad.
+  stick->horizontalAxis = "Mouse X";
+  finger(1, {200, 520});
+  finger(2, {900, 300});
+  input().injectPointer(1, {210, 520}, true);  // a small turn on the stick
+  input().injectPointer(2, {960, 300}, true);  // a long drag on the pad
+  frames();
+  EXPECT_NEAR(input().axis("Mouse X"), 60 * 0.05f, 1e-4f) << "the pad's drag wins over the small stick";
+  frames();  // the pad's finger is still now: the stick's turn shows through
+  EXPECT_GT(input().axis("Mouse X"), 0.f);
+  EXPECT_LT(input().axis("Mouse X"), 0.5f);
+  input().injectPointer(1, {210, 520}, false);
+  input().injectPointer(2, {960, 300}, false);
+  frames(2);
+  EXPECT_EQ(input().axis("Mouse X"), 0.f) << "both let go: the platform axis shows again";
+}
+
 // ---- slider ----
 
 class UiSlider : public uitest::UiWorld {};
