@@ -202,6 +202,9 @@ struct MotionCase {
   const char* avatar;    // "" for none
   float expected;        // metres moved in one second, before the avatar's factor
 };
+// Test names carry the case's name already; print just that.
+void PrintTo(const MotionCase& c, std::ostream* out) { *out << c.name; }
+
 
 class RootMotionTest : public AnimatorTest, public testing::WithParamInterface<MotionCase> {};
 

@@ -62,6 +62,9 @@ struct Drive {
   const char* state;
   const char* tag;
 };
+// Test names carry the case's name already; print just that.
+void PrintTo(const Drive& c, std::ostream* out) { *out << c.name; }
+
 
 void setInt(StateMachine& m, const AnimatorController& c, const char* n, int v) { m.value(c.findParam(n)).i = v; }
 void setFlag(StateMachine& m, const AnimatorController& c, const char* n, bool v = true) { m.value(c.findParam(n)).b = v; }
@@ -211,6 +214,9 @@ struct BadFile {
   const char* text;
   const char* message;  // the whole line after "file:"
 };
+// Test names carry the case's name already; print just that.
+void PrintTo(const BadFile& c, std::ostream* out) { *out << c.name; }
+
 
 class BadFileTest : public testing::TestWithParam<BadFile> {};
 

@@ -21,6 +21,8 @@ struct ScaleCase {
   int framesToFire;  // at 60 frames a second, a 1 s delayed call
 };
 
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << "scale " << c.scale; }
+
 class TimeTest : public testing::TestWithParam<ScaleCase> {
  protected:
   void SetUp() override {

@@ -99,6 +99,9 @@ struct ViewCase {
   bool seesProp;
 };
 
+// Test names carry the case's name already; print just that.
+void PrintTo(const ViewCase& c, std::ostream* out) { *out << c.name; }
+
 class ViewTest : public RenderTest, public testing::WithParamInterface<ViewCase> {};
 
 TEST_P(ViewTest, CentrePixel) {
