@@ -437,16 +437,17 @@ GameObject* World::find(std::string_view name) const {
           if (GameObject* o = r->findChild(name.substr(slash + 1)); o && o->activeInHierarchy_) return o;
     return nullptr;
   }
-  std::function<GameObject*(GameObject*)> walk = [&](GameObject* o) -> GameObject* {
+  // A plain recursive lambda: finds run in game code every frame and must not allocate.
+  auto walk = [&](auto&& self, GameObject* o) -> GameObject* {
     if (!o->activeInHierarchy_) return nullptr;
     if (o->name_ == name) return o;
     for (GameObject* ch : o->children_)
-      if (GameObject* f = walk(ch)) return f;
+      if (GameObject* f = self(self, ch)) return f;
     return nullptr;
   };
   for (auto* list : {&roots_, &persistentRoots_})
     for (GameObject* r : *list)
-      if (GameObject* f = walk(r)) return f;
+      if (GameObject* f = walk(walk, r)) return f;
   return nullptr;
 }
 
@@ -467,19 +468,19 @@ void World::findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) 
 
 Component* World::findComponent(const TypeInfo& type) const {
   Component* inactive = nullptr;
-  std::function<Component*(GameObject*)> walk = [&](GameObject* o) -> Component* {
+  auto walk = [&](auto&& self, GameObject* o) -> Component* {
     for (auto& c : o->components_)
       if (!c->destroyed_ && type.isInstance && type.isInstance(c.get())) {
         if (o->activeInHierarchy_) return c.get();
         if (!inactive) inactive = c.get();
       }
     for (GameObject* ch : o->children_)
-      if (Component* f = walk(ch)) return f;
+      if (Component* f = self(self, ch)) return f;
     return nullptr;
   };
   for (auto* list : {&roots_, &persistentRoots_})
     for (GameObject* r : *list)
-      if (Component* f = walk(r)) return f;
+      if (Component* f = walk(walk, r)) return f;
   return inactive;
 }
 

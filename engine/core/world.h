@@ -306,19 +306,19 @@ class World {
 template <class T>
 T* World::findComponent(bool includeInactive) const {
   T* inactive = nullptr;
-  std::function<T*(GameObject*)> walk = [&](GameObject* o) -> T* {
+  auto walk = [&](auto&& self, GameObject* o) -> T* {
     for (auto& c : o->components())
       if (auto* t = dynamic_cast<T*>(c.get()); t && !o->destroyed()) {
         if (o->activeInHierarchy()) return t;
         if (!inactive) inactive = t;
       }
     for (auto* ch : o->children())
-      if (T* t = walk(ch)) return t;
+      if (T* t = self(self, ch)) return t;
     return nullptr;
   };
   for (auto* list : {&roots_, &persistentRoots_})
     for (auto* r : *list)
-      if (T* t = walk(r)) return t;
+      if (T* t = walk(walk, r)) return t;
   return includeInactive ? inactive : nullptr;
 }
 
