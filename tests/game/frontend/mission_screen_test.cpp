@@ -115,7 +115,7 @@ TEST_F(MissionScreen, BackAsksForAnInterstitialAndReturnsToTheHeroScreen) {
   EXPECT_EQ(w().buildIndexOf("M_LevelSelection"), w().buildIndexOf("M_PlayerSelection") + 1);
 }
 
-TEST_F(MissionScreen, TheLoadingBarCountsTenSecondsToDone) {
+TEST_F(MissionScreen, TheLoadingBarCountsTenSecondsUntilDone) {
   Prefs::setInt("Tank1", 1);
   open("M_LevelSelection");
   auto& bar = the<game::frontend::RadialProgressBar>();
