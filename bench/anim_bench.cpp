@@ -18,14 +18,8 @@
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 
-static std::atomic<long> g_allocations{0};
-void* operator new(std::size_t n) {
-  ++g_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/alloc_counter.h"
+
 
 using namespace engine;
 using namespace engine::anim;
@@ -138,12 +132,12 @@ int main() {
   std::vector<const std::string*> visited;  // states seen in play, to show the workload is varied
   visited.reserve(128);
   for (int f = 600; f < 600 + kFrames; ++f) {
-    long before = g_allocations.load();
+    long before = bench::allocations.load();
     auto t0 = Clock::now();
     drive(f);
     world.frame(kDt);
     double w = us(Clock::now() - t0);
-    allocations += g_allocations.load() - before;
+    allocations += bench::allocations.load() - before;
     phase.push_back(timed.last);
     whole.push_back(w);
     for (Animator* a : animators)

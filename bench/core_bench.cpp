@@ -13,14 +13,8 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
-static std::atomic<long> g_allocations{0};
-void* operator new(std::size_t n) {
-  ++g_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/alloc_counter.h"
+
 
 using namespace engine;
 using Clock = std::chrono::steady_clock;
@@ -78,13 +72,13 @@ int main() {
   world.time().setTimeScale(0);  // no fixed steps: this measures the hooks alone
   std::vector<double> frames;
   frames.reserve(600);
-  long allocsBefore = g_allocations.load();
+  long allocsBefore = bench::allocations.load();
   for (int i = 0; i < 600; ++i) {
     auto t0 = Clock::now();
     world.frame(1.f / 60);
     frames.push_back(ms(Clock::now() - t0));
   }
-  long steadyAllocs = g_allocations.load() - allocsBefore;
+  long steadyAllocs = bench::allocations.load() - allocsBefore;
   double frameMs = median(frames);
 
   // 2. Delayed calls: schedule 10,000, then fire them all.

@@ -31,23 +31,8 @@
 #include "engine/nav/nav.h"
 #include "engine/physics/physics.h"
 
-// Heap allocations through operator new (our side and the runtime's; Bullet and
-// Detour allocate through malloc and are not counted).
-static std::atomic<long> gAllocs{0};
-void* operator new(size_t n) {
-  gAllocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t n) {
-  gAllocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+#include "bench/alloc_counter.h"
+
 
 using namespace engine;
 using Clock = std::chrono::steady_clock;
@@ -222,11 +207,11 @@ class Ours {
   }
 
   void frame() {
-    long a0 = gAllocs.load(std::memory_order_relaxed);
+    long a0 = bench::allocations.load(std::memory_order_relaxed);
     auto t0 = Clock::now();
     world_.frame(1 / 60.f);
     result_.total += usSince(t0);
-    result_.allocs += gAllocs.load(std::memory_order_relaxed) - a0;
+    result_.allocs += bench::allocations.load(std::memory_order_relaxed) - a0;
     result_.physics += physics_->physics().stats().stepMicros;
     result_.bullet += physics_->physics().stats().bulletMicros;
     result_.agents += nav_->navigation().lastUpdateMicros();

@@ -25,17 +25,10 @@
 #include "engine/render/particles.h"
 #include "engine/render/render.h"
 
+#include "bench/alloc_counter.h"
+
 using namespace engine;
 
-// Heap allocations, counted to show what a steady frame costs the allocator.
-static size_t g_allocations = 0;
-void* operator new(size_t n) {
-  ++g_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -206,7 +199,7 @@ int main(int argc, char** argv) {
   std::vector<double> ms;
   ms.reserve(size_t(frames));
   int drawCalls = 0, triangles = 0;
-  size_t allocationsBefore = g_allocations;
+  long allocationsBefore = bench::allocations.load();
   for (int i = 0; i < frames; ++i) {
     auto t0 = Clock::now();
     world.frame(1.f / 60);
@@ -214,7 +207,7 @@ int main(int argc, char** argv) {
     drawCalls = renderer->stats().drawCalls;
     triangles = renderer->stats().triangles;
   }
-  double allocsPerFrame = double(g_allocations - allocationsBefore) / double(frames);
+  double allocsPerFrame = double(bench::allocations.load() - allocationsBefore) / double(frames);
   std::vector<double> sorted = ms;
   std::sort(sorted.begin(), sorted.end());
   double median = sorted[sorted.size() / 2], p95 = sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
