@@ -2,7 +2,9 @@
 // What the engine modules share when they set themselves up: reading their text files,
 // splitting a settings line into words, and taking in the components that came to life
 // before the module was installed.
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -13,11 +15,17 @@
 
 namespace engine {
 
-// Reads a whole file into `out`; false (and `out` untouched) when it cannot be opened.
+// Reads a whole file into `out`; false (and `out` untouched) when it cannot be read.
+// A folder of that name is refused up front: reading one throws from the stream.
 inline bool readTextFile(const std::string& path, std::string& out) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return false;
+  out = text.str();
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/module_support.h"
 #include "engine/core/scene_file.h"
 
 namespace engine {
@@ -16,15 +17,6 @@ struct Token {
   std::string text;
   int line;
 };
-
-bool readFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
-}
 
 class Lexer {
  public:
@@ -468,7 +460,7 @@ bool parseSceneFile(const std::string& path, const std::string& includeRoot, Sce
 bool parseSceneFileAt(const std::string& path, const std::string& includeRoot, SceneDesc& out, ParseError& error,
                       int depth) {
   std::string text;
-  if (!readFile(path, text)) {
+  if (!readTextFile(path, text)) {
     error.message = path + ": cannot read the file";
     return false;
   }
@@ -477,7 +469,7 @@ bool parseSceneFileAt(const std::string& path, const std::string& includeRoot, S
 
 bool parsePrefabFile(const std::string& path, const std::string& name, Prefab& out, ParseError& error) {
   std::string text;
-  if (!readFile(path, text)) {
+  if (!readTextFile(path, text)) {
     error.message = path + ": cannot read the file";
     return false;
   }

@@ -178,6 +178,7 @@ TEST_F(SceneTest, BadFilesFailWithOneMessageAndKeepThePreviousScene) {
       {"enum name", "object \"A\"\n  component Everything\n    mood = Sleepy\n  end\nend\n",
        "Bad.scene:3: object 'A' field 'Everything.mood': expects enum, got text 'Sleepy'"},
       {"missing include", "include \"nowhere.scene\"\n", "Bad.scene:1: cannot include 'nowhere.scene'"},
+      {"include of a folder", "include \"\"\n", "Bad.scene:1: cannot include ''"},
       {"open text", "object \"A\n", "Bad.scene:1: text is not closed with '\"'"},
   };
   ASSERT_TRUE(world.loadSceneNow("First"));
