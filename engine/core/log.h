@@ -22,6 +22,10 @@ class Log {
   static void setListener(std::function<void(std::string_view)> listener);
 };
 
+// Text from outside the game (a service's error, an identifier) made safe to show in a
+// line or a label: every control character becomes an escape (\n, \r, \t, \xHH).
+std::string escapeControls(std::string_view text);
+
 // Formats with operator<< and writes one line: logLine("Open Tanks1 Level: ", n).
 template <class... Args>
 void logLine(const Args&... args);

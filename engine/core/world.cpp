@@ -639,6 +639,7 @@ void World::frame(float unscaledDeltaTime) {
   takeSceneSwitch();
   // 3. first frames
   runStarts();
+  sceneStarted_ = true;
   // 4. input and other per-frame starts
   for (System* s : systems_) s->frameStart(*this);
   // 5. fixed steps on the scaled clock
@@ -832,6 +833,7 @@ bool World::switchTo(const std::string& name, const SceneDesc* desc,
   unloadScene();
   activeScene_ = name;
   ++sceneSwitches_;
+  sceneStarted_ = false;
   lastError_.clear();
   EventLog::global().record("scene", "\"scene\":" + EventLog::quote(name) + ",\"index\":" +
                                          std::to_string(buildIndexOf(name)));

@@ -209,6 +209,10 @@ class World {
   const std::string& lastLoadError() const { return lastError_; }
   // Frames whose start switched scenes, for tests and the runner.
   uint64_t sceneSwitchCount() const { return sceneSwitches_; }
+  // False from the moment a scene is built until the first-frame calls (onStart) of its
+  // first frame have run: a component enabled while its scene comes to life can put off
+  // work that needs the others started.
+  bool sceneStarted() const { return sceneStarted_; }
 
   // ---- delayed calls and sequences (Component::invoke / startSequence use these) ----
   void invoke(Component& target, const OpInfo& op, float seconds);
@@ -300,6 +304,7 @@ class World {
   std::shared_ptr<AsyncResult> asyncResult_;
   std::string lastError_;
   uint64_t sceneSwitches_ = 0;
+  bool sceneStarted_ = false;
   std::map<std::string, std::shared_ptr<const Prefab>> prefabs_;
 };
 

@@ -126,16 +126,33 @@ void AdsMediation::LoadPluginsForAdUnits() {
   RequestRewardedAd();
 }
 
+bool AdsMediation::configured(AdFormat format) {
+  const std::vector<std::string>* units = format == AdFormat::Interstitial    ? &_interstitialAdUnits
+                                          : format == AdFormat::RewardedVideo ? &_rewardedVideoAdUnits
+                                                                              : &_bannerAdUnits;
+  if (!units->empty()) return true;
+  // A build without a unit for a format asks the service nothing for it.
+  bool& said = unitMissingSaid_[size_t(format)];
+  if (!said) {
+    logLine("AdsMediation: no ", adFormatName(format), " unit configured; its requests do nothing");
+    said = true;
+  }
+  return false;
+}
+
 void AdsMediation::RequestInterstitial() {
+  if (!configured(AdFormat::Interstitial)) return;
   if (AdService* s = service()) s->requestInterstitial(first(_interstitialAdUnits), "", "");
 }
 
 void AdsMediation::ShowInterstitial() {
+  if (!configured(AdFormat::Interstitial)) return;
   if (AdService* s = service()) s->showInterstitial(first(_interstitialAdUnits));
   RequestInterstitial();
 }
 
 void AdsMediation::RequestRewardedAd() {
+  if (!configured(AdFormat::RewardedVideo)) return;
   AdService* s = service();
   if (!s) return;
   RewardedRequest r;
@@ -144,6 +161,7 @@ void AdsMediation::RequestRewardedAd() {
 }
 
 bool AdsMediation::IsRewardedVideoReady() {
+  if (!configured(AdFormat::RewardedVideo)) return false;
   if (AdService* s = service(); s && s->hasRewardedVideo(first(_rewardedVideoAdUnits))) return true;
   RequestRewardedAd();
   return false;
@@ -158,20 +176,24 @@ void AdsMediation::ShowRewardedAd() {
 }
 
 void AdsMediation::RequestBanner() {
+  if (!configured(AdFormat::Banner)) return;
   if (AdService* s = service()) s->requestBanner(first(_bannerAdUnits), bannerPosition, bannerSize);
 }
 
 void AdsMediation::ShowBanner(bool status) {
+  if (!configured(AdFormat::Banner)) return;
   if (AdService* s = service()) s->showBanner(first(_bannerAdUnits), status);
 }
 
 void AdsMediation::DestroyBanner(bool) {
+  if (!configured(AdFormat::Banner)) return;
   if (AdService* s = service()) s->destroyBanner(first(_bannerAdUnits));
 }
 
 void AdsMediation::report(const std::string& line, const std::string& label) {
-  Log::write(line);
-  if (ui::Text* t = LogText.get()) t->setText(label);
+  // Unit names and error texts come from the service: shown with their controls escaped.
+  Log::write(escapeControls(line));
+  if (ui::Text* t = LogText.get()) t->setText(escapeControls(label));
 }
 
 void AdsMediation::OnInterstitialLoadedEvent(const std::string& unit) {

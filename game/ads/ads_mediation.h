@@ -73,9 +73,12 @@ class AdsMediation : public engine::Component {
   static const std::string& first(const std::vector<std::string>& units);
   void report(const std::string& logLine, const std::string& label);
   void applySettings();
+  // False, with one log line per format the first time, when the format has no unit.
+  bool configured(engine::AdFormat format);
 
   std::array<engine::AdService::Subscription, 6> subscriptions_{};
   engine::AdService* subscribedTo_ = nullptr;
+  std::array<bool, 3> unitMissingSaid_{};
 };
 
 }  // namespace game

@@ -90,12 +90,14 @@ void HorseSelection_ZI3::ButtonNexLevel() {
 }
 
 void HorseSelection_ZI3::ShowID(int ID) {
-  const int n = int(GOList.size());
-  if (ID == n) ID = 0;
-  if (ID < 0) ID = n - 1;
-  // Anything further out (a script, a mis-bound button) wraps the same way.
-  if (n > 0) ID = ((ID % n) + n) % n;
-  else ID = 0;
+  // The hero number is what the mission reads, so it is stored as chosen even when the
+  // model list is shorter; only a model the list does not hold goes unshown.
+  if (ID == kHeroes) ID = 0;
+  if (ID < 0) ID = kHeroes - 1;
+  if (ID > kHeroes) {
+    engine::logLine("HorseSelection_ZI3 on '", object().path(), "': there is no hero ", ID);
+    return;
+  }
   setActiveAt(GOList, _currentID, false);
   _currentID = ID;
   setActiveAt(GOList, ID, true);
@@ -212,16 +214,24 @@ void Player_Selection::onBuyButtonPressed() {
   }
   engine::logLine("PlayerPriceonBuy", price);
   engine::logLine("TotalCurrencyonBuy", balance);
+  pendingHero_ = hero;
   setActive(Player_Selection_Panel, false);
   setActive(Are_You_Sure, true);
 }
 
 void Player_Selection::onYesButtonPressed() {
+  // Only the purchase the buy button opened, of a hero still locked, with the money
+  // still there: a second press, or a confirmation panel reached some other way, would
+  // charge again or lower what was already paid for.
   const int hero = Prefs::getInt(keys::PlayerPrice);
+  const bool pending = pendingHero_ == hero;
+  pendingHero_ = -1;
   int price = 0;
-  if (!priceOf(hero, price)) return;
-  Prefs::setInt(keys::PlayerPurchased, hero);
-  const int balance = Prefs::getInt(keys::Total_Currency) - price;
+  if (!pending || !priceOf(hero, price) || !locked(hero)) return;
+  const int before = Prefs::getInt(keys::Total_Currency);
+  if (price < 0 || before < price) return;
+  Prefs::setInt(keys::PlayerPurchased, std::max(hero, Prefs::getInt(keys::PlayerPurchased)));
+  const int balance = before - price;
   Prefs::setInt(keys::Total_Currency, balance);
   if (auto* label = Total_Currency.get()) label->setText(std::to_string(balance));
   engine::logLine("purchased", Prefs::getInt(keys::PlayerPurchased));
@@ -231,6 +241,7 @@ void Player_Selection::onYesButtonPressed() {
 }
 
 void Player_Selection::onNoButtonPressed() {
+  pendingHero_ = -1;
   setActive(Are_You_Sure, false);
   setActive(Player_Selection_Panel, true);
 }

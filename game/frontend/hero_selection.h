@@ -18,6 +18,7 @@ namespace game::frontend {
 class HorseSelection_ZI3 : public engine::Component {
   IH_COMPONENT(HorseSelection_ZI3)
  public:
+  static constexpr int kHeroes = 4;
   engine::AssetRef<engine::AudioClip> buttonSound;
   std::vector<engine::Ref<engine::GameObject>> GOList;       // display models, hero order
   int _currentID = 0;                                        // hero shown
@@ -36,7 +37,8 @@ class HorseSelection_ZI3 : public engine::Component {
   void OnPlayerbtn4() { onPlayerButton(4); }
   void ButtonBack();      // previous scene by build index (the main menu)
   void ButtonNexLevel();  // the mission screen
-  // Shows hero `ID` (one past the end wraps to 0, negative to the last) and stores it.
+  // Stores hero `ID` and shows its model (one past the last hero wraps to 0, negative
+  // to the last hero).
   void ShowID(int ID);
   void powerimgsoff();
 
@@ -71,7 +73,8 @@ class Player_Selection : public engine::Component {
   void Left_Pressed() { step(-1); }
   // Too little money: the message for half a second. Enough: the confirmation panel.
   void onBuyButtonPressed();
-  // Buys the shown hero (the balance was tested when buy was pressed).
+  // Buys the hero the buy button asked about, once: only while it is still locked and
+  // the balance still covers the price. "PlayerPurchased" never falls.
   void onYesButtonPressed();
   void onNoButtonPressed();
   void OnNext();  // the mission screen
@@ -88,6 +91,7 @@ class Player_Selection : public engine::Component {
   bool priceOf(int hero, int& price) const;
   bool locked(int hero) const;
   void showOwned(bool owned);
+  int pendingHero_ = -1;  // the hero the open confirmation is for
 };
 
 // A list whose first buttons open with mission progress ("Tank1", at most 7): each

@@ -1,7 +1,9 @@
 #include "game/hero/orbit_camera.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
@@ -103,10 +105,12 @@ void ThirdPersonOrbitCam::lateUpdate() {
   float z = targetCamOffset.z;
   if (z <= 0) {
     // Toward the pivot by half units until the hero is seen both ways (or z passes 0).
+    // The steps grow with the distance, so a far offset costs as few tries as a near one.
+    const float step = std::max(0.5f, -z / kMaxPullInSteps);
     while (true) {
       Vec3 candidate = baseTempPosition + aimRotation * Vec3(targetCamOffset.x, targetCamOffset.y, z);
       if (z == 0 || DoubleViewingPosCheck(candidate, std::abs(z))) break;
-      z += 0.5f;
+      z += step;
       if (z > 0) break;
     }
   }
@@ -116,9 +120,24 @@ void ThirdPersonOrbitCam::lateUpdate() {
   self.setPosition(heroPos + camYRotation * smoothPivotOffset + aimRotation * smoothCamOffset);
 }
 
+bool ThirdPersonOrbitCam::refuseNonFinite(const char* op, Vec3 v) const {
+  if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return false;
+  engine::logLine("ThirdPersonOrbitCam on '", object().path(), "': ", op, " ignores a value that is not a finite number");
+  return true;
+}
+
 void ThirdPersonOrbitCam::SetTargetOffsets(Vec3 newPivotOffset, Vec3 newCamOffset) {
+  if (refuseNonFinite("SetTargetOffsets", newPivotOffset) || refuseNonFinite("SetTargetOffsets", newCamOffset)) return;
   targetPivotOffset = newPivotOffset;
   targetCamOffset = newCamOffset;
+}
+
+void ThirdPersonOrbitCam::SetYCamOffset(float y) {
+  if (!refuseNonFinite("SetYCamOffset", Vec3(0, y, 0))) targetCamOffset.y = y;
+}
+
+void ThirdPersonOrbitCam::SetZCamOffset(float z) {
+  if (!refuseNonFinite("SetZCamOffset", Vec3(0, 0, z))) targetCamOffset.z = z;
 }
 
 void ThirdPersonOrbitCam::ResetTargetOffsets() {

@@ -52,8 +52,9 @@ class ThirdPersonOrbitCam : public engine::Component {
 
   void SetTargetOffsets(engine::Vec3 newPivotOffset, engine::Vec3 newCamOffset);
   void ResetTargetOffsets();
-  void SetYCamOffset(float y) { targetCamOffset.y = y; }
-  void SetZCamOffset(float z) { targetCamOffset.z = z; }
+  // Offsets that are not finite numbers are refused with one log line.
+  void SetYCamOffset(float y);
+  void SetZCamOffset(float z);
   void SetFOV(float fov) { targetFOV = fov; }
   void ResetFOV() { targetFOV = defaultFOV; }
   void SetMaxVerticalAngle(float angle) { targetMaxVerticalAngle = angle; }
@@ -70,7 +71,10 @@ class ThirdPersonOrbitCam : public engine::Component {
   engine::Camera* camera() const;
 
  private:
+  // At most this many view tests pull the camera in from a far offset.
+  static constexpr float kMaxPullInSteps = 40;
   bool blocks(const engine::GameObject& hit, bool cameraCounts) const;
+  bool refuseNonFinite(const char* op, engine::Vec3 v) const;
 };
 
 // Circles its object around the target's first-frame position, about the world

@@ -73,11 +73,14 @@ void GameManager_ZI3::Startfunc() {
 }
 
 void GameManager_ZI3::OnFail() {
+  if (leaving_) return;
   setActive(Controls, false);
   if (auto* d = dialogs()) d->Dia_Failed();
 }
 
-void GameManager_ZI3::OnFailAfter(float seconds) { invoke("OnFail", seconds); }
+void GameManager_ZI3::OnFailAfter(float seconds) {
+  if (!leaving_) invoke("OnFail", seconds);
+}
 
 const char* GameManager_ZI3::ratingChoice(int i, int seen, int rated) {
   if (i == 2 && seen < 2) return rated == 1 ? "OnSuccess" : "OnSuccessRate";
@@ -86,6 +89,7 @@ const char* GameManager_ZI3::ratingChoice(int i, int seen, int rated) {
 }
 
 void GameManager_ZI3::OnSuccessAfter() {
+  if (leaving_) return;
   setActive(Controls, false);
   int i = GlobalScripts::CurrLevelIndex;
   int seen = Prefs::getInt(keys::RateSeen, 0);
@@ -96,6 +100,7 @@ void GameManager_ZI3::OnSuccessAfter() {
 }
 
 void GameManager_ZI3::OnSuccess() {
+  if (leaving_) return;
   if (auto* d = dialogs()) d->Dia_Success();
   progress::raiseLevelOpen(world().activeSceneIndex());
 }
@@ -104,6 +109,7 @@ void GameManager_ZI3::OnSuccessRate() {
   // The rating branch: the page opens, and the rate panel waits under it so the player
   // comes back to a question, not to a stopped, empty scene. Its buttons (OnRated,
   // OnLater) then show the success panel, raise CurrLevelIndex and unlock.
+  if (leaving_) return;
   if (auto* d = dialogs()) {
     d->Dia_Rate();
     d->ShowRateUs();
@@ -133,13 +139,21 @@ void GameManager_ZI3::OnTapResume() {
 
 void GameManager_ZI3::reloadActiveScene() { world().loadSceneAsync(world().activeSceneName()); }
 
+bool GameManager_ZI3::beginLeaving() {
+  if (leaving_) return false;
+  leaving_ = true;
+  return true;
+}
+
 void GameManager_ZI3::OnTapRestart() {
+  if (!beginLeaving()) return;
   world().time().setTimeScale(1);
   if (auto* d = dialogs()) d->Btn_Restart();
   reloadActiveScene();
 }
 
 void GameManager_ZI3::OnTapRestartOnSuccess() {
+  if (!beginLeaving()) return;
   world().time().setTimeScale(1);
   if (auto* d = dialogs()) d->Btn_Restart();
   --GlobalScripts::CurrLevelIndex;
@@ -147,6 +161,7 @@ void GameManager_ZI3::OnTapRestartOnSuccess() {
 }
 
 void GameManager_ZI3::OnTapMain() {
+  if (!beginLeaving()) return;
   if (auto* d = dialogs()) d->Btn_Main();
   showInterstitial();
   world().time().setTimeScale(1);
@@ -154,11 +169,13 @@ void GameManager_ZI3::OnTapMain() {
 }
 
 void GameManager_ZI3::OnTapNext() {
+  if (!beginLeaving()) return;
   if (auto* d = dialogs()) d->Btn_Next();
   world().loadScene("M_PlayerSelection");
 }
 
 void GameManager_ZI3::OnRated() {
+  if (leaving_) return;
   GameDialogs_ZI3::rateUsFlag = true;
   auto* d = dialogs();
   if (d) {
@@ -171,6 +188,7 @@ void GameManager_ZI3::OnRated() {
 }
 
 void GameManager_ZI3::OnLater() {
+  if (leaving_) return;
   auto* d = dialogs();
   if (d) {
     setActive(d->RateUsPanel, false);

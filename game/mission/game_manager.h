@@ -6,8 +6,11 @@
 // interstitials at pause, on the way to the main menu and when the application quits.
 // Panels, sounds and unlocking belong to GameDialogs_ZI3, reached through its instance.
 //
-// Nothing latches the end of a mission here: several reports may arrive, and the
-// dialogs' once-only guard lets the first one show its panel.
+// Several end-of-mission reports may arrive; the dialogs' once-only guard lets the first
+// one show its panel. Leaving is latched here: once a restart or a scene switch has been
+// asked for, further restart/next/main presses and this scene's late end-of-mission
+// reports (a pending OnSuccess firing during the background reload) do nothing, so
+// CurrLevelIndex changes at most once per request.
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 
@@ -56,12 +59,18 @@ class GameManager_ZI3 : public engine::Component {
   void closeCAdds();
   void ShowAltAdds() {}
 
+  // True once this scene asked to be reloaded or left.
+  bool leaving() const { return leaving_; }
+
   // The operation the rating rule picks for a win of mission index `i`, with the
   // stored "RateSeen" `seen` and "Rated" `rated`: "OnSuccess" or "OnSuccessRate".
   static const char* ratingChoice(int i, int seen, int rated);
 
  private:
   void reloadActiveScene();
+  // Latches the request; false when one was already made.
+  bool beginLeaving();
+  bool leaving_ = false;
 };
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "game/mission/level_intro.h"
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "game/mission/game_manager.h"
 #include "game/mission/objectives.h"
 
@@ -8,6 +9,11 @@ namespace game {
 using namespace engine;
 
 void LevelIntro::describe(TypeBuilder<LevelIntro>& t) { t.op("EndIt", &LevelIntro::EndIt); }
+
+void LevelIntro::onEnable() {
+  if (world().sceneStarted()) EndIt();
+  else invoke("EndIt", 0);
+}
 
 void LevelIntro::EndIt() {
   // Both live in every mission scene; an intro in a scene without them is a content

@@ -3,9 +3,10 @@
 //
 // LevelIntro: each time its object is enabled, EndIt() starts the current mission's
 // objectives and puts the mission in its ready state (time stopped, play button shown).
-// The object must come to life after the game manager registered and after the
-// objective handler's first frame; ActivateAfter does that in the mission scene until
-// an intro camera move takes its place. (The front-end finishes LevelIntro with the
+// That needs the game manager registered and the objective handler past its first
+// frame; an intro enabled while its scene is still coming to life waits for that (until
+// the delayed calls of the scene's first frame). ActivateAfter shows the intro in the
+// mission scene until an intro camera move takes its place. (The front-end finishes LevelIntro with the
 // rest of the start-up screens; this is the part the mission flow needs.)
 //
 // ActivateAfter: activates `target` once, `delay` seconds of game time after its own
@@ -19,7 +20,7 @@ class LevelIntro : public engine::Component {
   IH_COMPONENT(LevelIntro)
 
  public:
-  void onEnable() override { EndIt(); }
+  void onEnable() override;
   void EndIt();
 };
 

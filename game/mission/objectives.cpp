@@ -54,9 +54,15 @@ void ObjectiveHandler_ZI3::onStart() {
 }
 
 Level* ObjectiveHandler_ZI3::level() const {
-  if (AllObjectives.empty()) return nullptr;
+  // Indices past the last mission replay the last mission's set; a list too short for
+  // the mission has no set for it rather than another mission's.
   int row = std::clamp(currentLevel, 0, GlobalScripts::kMissionCount - 1);
-  row = std::min(row, int(AllObjectives.size()) - 1);
+  if (size_t(row) >= AllObjectives.size()) {
+    if (!shortListWarned_ && !AllObjectives.empty())
+      logLine("objectives: AllObjectives has ", AllObjectives.size(), " sets, none for mission index ", row);
+    shortListWarned_ = true;
+    return nullptr;
+  }
   return AllObjectives[size_t(row)].get();
 }
 
@@ -110,7 +116,9 @@ void ObjectiveHandler_ZI3::EnemyKilled() {
 }
 
 void ObjectiveHandler_ZI3::Progressed() {
-  if (!level()) return;
+  // A mission without objectives is won some other way (its enemy counter or rescue):
+  // a checkpoint touched there reports nothing.
+  if (objectiveCount() == 0) return;
   advance();
 }
 

@@ -26,8 +26,9 @@
 //   end
 //
 // and ObjectiveHandler_ZI3.AllObjectives lists one Level per mission index. An index
-// past the list reads the last set (GlobalScripts::missionRow); a mission without a set
-// logs one line when it starts and counts nothing.
+// past the last mission reads the last mission's set; a list shorter than the mission
+// index has no set for it (said once). A mission without objectives logs one line when
+// it starts, counts nothing, and its checkpoints report nothing.
 #include <vector>
 
 #include "engine/core/component.h"
@@ -113,6 +114,7 @@ class ObjectiveHandler_ZI3 : public engine::Component {
   void setEnemyText();
   void setFadeAlpha(float a);
   bool warned_ = false;
+  mutable bool shortListWarned_ = false;
 };
 
 }  // namespace game

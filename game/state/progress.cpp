@@ -28,11 +28,6 @@ int wrapShop(int v) {
 
 int clampMissionUnlocks() { return clampKey(keys::Tank1, 15); }
 
-int clampHeroUnlocks() {
-  engine::logLine("Open Tanks1 Level: ", Prefs::getInt(keys::Tank1, 0));
-  return clampKey(keys::Tank1, 7);
-}
-
 int clampAltMissionUnlocks() {
   engine::logLine("Levlssss", Prefs::getInt(keys::LevelOpen, 0));
   int v = clampKey(keys::LevelOpen, 3);

@@ -53,9 +53,6 @@ namespace game::progress {
 // Mission screen, first frame: "Tank1" into 1..15; the result is how many mission
 // buttons are playable.
 int clampMissionUnlocks();
-// Hero unlock screen, first frame: logs "Open Tanks1 Level: " with the stored value,
-// then "Tank1" into 1..7 (a visit lowers a higher count to 7); returns the result.
-int clampHeroUnlocks();
 // Alternative mission screen, on creation: logs "Levlssss" with the stored value, then
 // "LevelOpen" into 1..3, logs the result as a bare number and returns it.
 int clampAltMissionUnlocks();

@@ -259,6 +259,30 @@ TEST_F(Wrapper, OneWrapperLivesAcrossSceneSwitchesAndTheNewestTakesOver) {
   EXPECT_EQ(overlays.size(), 1u) << "the service and its overlay are made once";
 }
 
+TEST_F(Wrapper, AFormatWithNoUnitAsksTheServiceNothingAndSaysSoOnce) {
+  engine::Settings::global().set("ads.interstitial_units", "");
+  bringUp(1);
+  drainEvents();
+  for (int i = 0; i < 3; ++i) {
+    ads()->ShowInterstitial();
+    ads()->RequestInterstitial();
+  }
+  seconds(1.6);
+  EXPECT_EQ(countEvents({"interstitial"}), 0);
+  int said = 0;
+  for (auto& l : engine::Log::lines()) said += l == "AdsMediation: no interstitial unit configured; its requests do nothing";
+  EXPECT_EQ(said, 1);
+  EXPECT_TRUE(engine::Log::contains("OnRewardedVideoLoaded ih-rewarded-desktop")) << "the other formats go on";
+}
+
+TEST_F(Wrapper, ServiceTextsAreShownWithTheirControlCharactersEscaped) {
+  bringUp(1);
+  ads()->OnInterstitialFailedEvent("unit\x1b[2J", "No\tfill\r\nnow\x7f");
+  const std::string want = "OnInterstitialFailedEvent No\\tfill\\r\\nnow\\x7f unit\\x1b[2J";
+  EXPECT_TRUE(engine::Log::contains(want)) << engine::Log::lines().back();
+  EXPECT_EQ(label(), want);
+}
+
 TEST_F(Wrapper, CallersWithoutAWrapperSkipAdvertising) {
   ASSERT_TRUE(w().loadSceneFromText("Bare", "object \"GameManager\"\n  component GameManager_ZI3\n  end\nend\n", "bare.scene"));
   frames(1);

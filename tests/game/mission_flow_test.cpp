@@ -406,3 +406,137 @@ end
 
 }  // namespace
 }  // namespace gametest
+
+namespace gametest {
+namespace {
+
+// Leaving is latched: a second restart press, or the old scene's late success report
+// during the background reload, never moves CurrLevelIndex a second time.
+TEST_F(MissionFlow, ARestartOrSwitchIsTakenOnceAndSilencesTheOldScene) {
+  Prefs::setInt("Rated", 1);
+  start(0);
+  win();
+  ASSERT_EQ(GlobalScripts::CurrLevelIndex, 1);
+  gm().OnTapRestartOnSuccess();
+  gm().OnTapRestartOnSuccess();  // the double tap
+  gm().OnTapRestart();
+  gm().OnTapMain();
+  EXPECT_TRUE(gm().leaving());
+  waitForReload();
+  frames(1);
+  EXPECT_EQ(w().activeSceneName(), "M_GamePlay");
+  EXPECT_EQ(GlobalScripts::CurrLevelIndex, 0) << "mission 1 again, once";
+  EXPECT_FALSE(gm().leaving()) << "the new scene's manager starts fresh";
+
+  // A win on its way (OnSuccess due in a second) when the player restarts from pause.
+  Prefs::setInt("Tank1", 1);
+  gm().StartGame();
+  gm().OnSuccessAfter();
+  seconds(0.5);
+  gm().OnTapPause();
+  gm().OnTapRestart();
+  gm().OnSuccess();  // the pending call, firing while the reload reads the scene
+  gm().OnFail();
+  EXPECT_EQ(GlobalScripts::CurrLevelIndex, 0);
+  EXPECT_FALSE(active(dialogs().failedPanel));
+  waitForReload();
+  frames(1);
+  EXPECT_EQ(GlobalScripts::CurrLevelIndex, 0) << "the restart plays the same mission";
+  EXPECT_EQ(Prefs::getInt("Tank1"), 1) << "nothing was unlocked by the abandoned win";
+  EXPECT_FALSE(active(dialogs().successPanel));
+}
+
+TEST_F(MissionFlow, AMissionWithoutObjectivesIgnoresItsCheckpoints) {
+  start(0);
+  game::Level& set = *objectives().level();
+  set.All.clear();
+  objectives().InitObjeiveMech();
+  objectives().Progressed();
+  objectives().EnemyKilled();
+  seconds(2);
+  EXPECT_FALSE(active(dialogs().successPanel));
+  EXPECT_EQ(GlobalScripts::CurrLevelIndex, 0);
+  EXPECT_FLOAT_EQ(w().time().timeScale(), 1);
+}
+
+TEST_F(MissionFlow, AListOfSetsShorterThanTheMissionPlaysNoOtherMissionsSet) {
+  play(6);
+  engine::Log::clear();
+  objectives().AllObjectives.resize(3);
+  EXPECT_EQ(objectives().level(), nullptr);
+  EXPECT_EQ(objectives().level(), nullptr);
+  int said = 0;
+  for (auto& l : engine::Log::lines()) said += l == "objectives: AllObjectives has 3 sets, none for mission index 6";
+  EXPECT_EQ(said, 1);
+}
+
+// An intro already active in the scene file waits for the scene's first frame: the
+// objectives then start for the mission loaded, not before the handler took its index.
+TEST_F(MissionFlow, AnIntroActiveAtLoadWaitsForTheScenesFirstFrame) {
+  const char* scene = R"(
+object "GM"
+  component GameManager_ZI3
+  end
+  component ObjectiveHandler_ZI3
+    AllObjectives = [@"Set1", @"Set2"]
+  end
+end
+object "Intro"
+  component LevelIntro
+  end
+end
+object "Set1"
+  component Level
+    All = [@"Set1/Kill"]
+  end
+  object "Kill"
+    component Objective
+      type = Kill
+      AsociatedObjects = [@"Set1/Kill/A"]
+    end
+    object "A"
+      component AssociatedObject
+        AObject = @"Guard1"
+      end
+    end
+  end
+end
+object "Set2"
+  component Level
+    All = [@"Set2/Kill"]
+  end
+  object "Kill"
+    component Objective
+      type = Kill
+      AsociatedObjects = [@"Set2/Kill/A", @"Set2/Kill/B"]
+    end
+    object "A"
+      component AssociatedObject
+        AObject = @"Guard2"
+      end
+    end
+    object "B"
+      component AssociatedObject
+        AObject = @"Guard2"
+      end
+    end
+  end
+end
+object "Guard1" active=false
+end
+object "Guard2" active=false
+end
+)";
+  GlobalScripts::CurrLevelIndex = 1;
+  ASSERT_TRUE(w().loadSceneFromText("IntroAtLoad", scene, "intro_at_load.scene")) << w().lastLoadError();
+  frames(1);
+  EXPECT_TRUE(objectives().Started);
+  EXPECT_EQ(objectives().currentLevel, 1);
+  EXPECT_EQ(objectives().Enemies, 2) << "the second mission's set";
+  EXPECT_TRUE(active("Guard2"));
+  EXPECT_FALSE(active("Guard1"));
+  EXPECT_FLOAT_EQ(w().time().timeScale(), 0);
+}
+
+}  // namespace
+}  // namespace gametest

@@ -29,8 +29,6 @@ TEST_F(State, UnlockCountsAreClampedByTheScreensThatReadThem) {
       {"mission screen, first run", progress::clampMissionUnlocks, keys::Tank1, -1, 1},
       {"mission screen, 20", progress::clampMissionUnlocks, keys::Tank1, 20, 15},
       {"mission screen, 7", progress::clampMissionUnlocks, keys::Tank1, 7, 7},
-      {"hero unlock screen lowers 12 to 7", progress::clampHeroUnlocks, keys::Tank1, 12, 7},
-      {"hero unlock screen, 0", progress::clampHeroUnlocks, keys::Tank1, 0, 1},
       {"alternative mission screen, 9", progress::clampAltMissionUnlocks, keys::LevelOpen, 9, 3},
       {"hero selection, -2", progress::clampHeroSelection, keys::Playerselect1, -2, 1},
       {"hero selection, 6", progress::clampHeroSelection, keys::Playerselect1, 6, 4},
@@ -49,11 +47,8 @@ TEST_F(State, UnlockCountsAreClampedByTheScreensThatReadThem) {
 }
 
 TEST_F(State, TheScreensLogWhatTheyFoundBeforeClamping) {
-  Prefs::setInt(keys::Tank1, 12);
   Prefs::setInt(keys::LevelOpen, 0);
-  progress::clampHeroUnlocks();
   progress::clampAltMissionUnlocks();
-  EXPECT_TRUE(engine::Log::contains("Open Tanks1 Level: 12"));
   EXPECT_TRUE(engine::Log::contains("Levlssss0"));
   EXPECT_TRUE(engine::Log::contains("1"));
 }

@@ -71,13 +71,23 @@ TEST_F(HeroScreen, AHeroButtonStoresItsHeroAndShowsOnlyItsModelAndPower) {
   }
 }
 
-TEST_F(HeroScreen, ShowIdWrapsEveryIndexIntoTheList) {
+TEST_F(HeroScreen, TheHeroNumberIsStoredEvenWhereTheModelListIsShort) {
   open("M_PlayerSelection");
-  for (auto [asked, got] : std::vector<std::pair<int, int>>{{4, 0}, {-1, 3}, {-6, 3}, {9, 1}, {2, 2}}) {
+  // One past the last hero wraps to the first, below the first to the last; a number
+  // no hero has changes nothing.
+  for (auto [asked, got] : std::vector<std::pair<int, int>>{{4, 0}, {-1, 3}, {2, 2}, {9, 2}}) {
     chooser().ShowID(asked);
     EXPECT_EQ(pref("SelectedHorse"), got) << asked;
     EXPECT_EQ(shown(chooser().GOList), std::string("0000").replace(size_t(got), 1, "1")) << asked;
   }
+  // Two models for four heroes: the fourth hero is still the one the mission gets.
+  chooser().GOList.resize(2);
+  tap("HeroScreen/Main/Heroes/Golem");
+  EXPECT_EQ(pref("SelectedHorse"), 3);
+  EXPECT_EQ(shown(chooser().GOList), "00");
+  tap("HeroScreen/Main/Heroes/Prowler");
+  EXPECT_EQ(pref("SelectedHorse"), 1);
+  EXPECT_EQ(shown(chooser().GOList), "01");
 }
 
 TEST_F(HeroScreen, BackGoesToTheMenuAndNextToTheMissionScreen) {
@@ -180,6 +190,42 @@ TEST_F(HeroScreen, BuyingWithExactlyThePriceLeavesNothingAndOwnsTheHero) {
   tap("HeroScreen/Shop/Panel/Play");
   frames(1);
   EXPECT_EQ(w().activeSceneName(), "M_LevelSelection");
+}
+
+// The confirmation buys what the buy button asked about, once; it never charges for a
+// hero already owned, and the balance never goes below zero.
+TEST_F(HeroScreen, TheConfirmationChargesOnceAndOnlyForALockedHero) {
+  openShop();
+  tap("HeroScreen/Shop/Panel/Right");
+  const int price = shop().Players_Price[1];
+  Prefs::setInt("Total_Currency", price);
+  tap("HeroScreen/Shop/Panel/Buy");
+  ASSERT_TRUE(active(shop().Are_You_Sure));
+  shop().onYesButtonPressed();
+  shop().onYesButtonPressed();  // a double tap within one frame
+  EXPECT_EQ(pref("Total_Currency"), 0);
+  EXPECT_EQ(pref("PlayerPurchased"), 1);
+
+  // Heroes up to 4 paid for, hero 2 shown: a stray Yes takes nothing away.
+  Prefs::setInt("PlayerPurchased", 4);
+  Prefs::setInt("Total_Currency", 1000);
+  frames(1);
+  tap("HeroScreen/Shop/Panel/Right");
+  ASSERT_EQ(pref("PlayerPrice"), 2);
+  shop().onYesButtonPressed();
+  EXPECT_EQ(pref("PlayerPurchased"), 4);
+  EXPECT_EQ(pref("Total_Currency"), 1000);
+
+  // The money went elsewhere between buy and yes: no purchase, no debt.
+  Prefs::setInt("PlayerPurchased", 0);
+  frames(1);
+  tap("HeroScreen/Shop/Panel/Right");  // hero 3, locked again, priced within the balance
+  tap("HeroScreen/Shop/Panel/Buy");
+  ASSERT_TRUE(active(shop().Are_You_Sure));
+  Prefs::setInt("Total_Currency", 10);
+  shop().onYesButtonPressed();
+  EXPECT_EQ(pref("Total_Currency"), 10);
+  EXPECT_EQ(pref("PlayerPurchased"), 0);
 }
 
 TEST_F(HeroScreen, TheShopMenuButtonGoesToTheMainMenu) {

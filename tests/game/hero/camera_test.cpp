@@ -3,6 +3,8 @@
 // camera.
 #include "tests/game/hero/hero_fixture.h"
 
+#include <cmath>
+
 namespace herotest {
 namespace {
 
@@ -68,6 +70,28 @@ TEST_F(OrbitCamera, WhenEveryPositionIsHiddenTheDepthEndsAtZeroOrJustPastIt) {
     yardWith(slab, c.start, 1.5f);
     EXPECT_NEAR(settledDepth(), c.end, 1e-3f);
   }
+}
+
+// A far offset behind a wall still ends the frame (the pull-in takes few steps however
+// far it starts); offsets that are not numbers are refused and the camera stays finite.
+TEST_F(OrbitCamera, AHugeOrNonFiniteOffsetNeverFreezesOrPoisonsTheCamera) {
+  yardWith(wall("Wall", -1.2f));
+  cam().SetZCamOffset(-1e9f);
+  step(3);
+  Vec3 p = obj("Main Camera").transform().position();
+  EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  cam().ResetTargetOffsets();
+  for (float bad : {-INFINITY, INFINITY, NAN}) {
+    engine::Log::clear();
+    cam().SetZCamOffset(bad);
+    cam().SetYCamOffset(bad);
+    EXPECT_FLOAT_EQ(cam().targetCamOffset.z, cam().camOffset.z);
+    EXPECT_FLOAT_EQ(cam().targetCamOffset.y, cam().camOffset.y);
+    EXPECT_EQ(engine::Log::lines().size(), 2u);
+  }
+  step(3);
+  p = obj("Main Camera").transform().position();
+  EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
 }
 
 TEST_F(OrbitCamera, TriggersAndTheHerosOwnCollidersNeverPullItIn) {
