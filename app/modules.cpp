@@ -19,6 +19,8 @@
 #include "game/hero/hero.h"
 #include "game/mission/mission.h"
 #include "game/rescue/rescue.h"
+#include "game/shell/back_route.h"
+#include "game/shell/shell.h"
 #include "game/state/state.h"
 
 namespace app {
@@ -37,6 +39,7 @@ void registerAllTypes() {
   game::frontend::registerTypes(r);
   game::hero::registerTypes(r);
   game::rescue::registerTypes(r);
+  game::shell::registerTypes(r);
 }
 
 struct Modules::Impl {
@@ -76,11 +79,24 @@ Modules::Modules(engine::World& world, const ModuleOptions& options) : impl_(new
   if (m.renderer) {
     m.input->input().setScreenSize(engine::Vec2(float(m.renderer->width()), float(m.renderer->height())));
     if (auto* w = m.renderer->window())
-      m.inputListener = w->addEventListener([this](const SDL_Event& e) { impl_->input->input().feedEvent(e); });
+      m.inputListener = w->addEventListener([this](const SDL_Event& e) {
+        impl_->input->input().feedEvent(e);
+        // Uncovered while in the background (no frames run then): show the last frame again.
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED && impl_->renderer->lifecycle().paused())
+          impl_->renderer->presentLast();
+      });
     m.lifecycleListener = m.renderer->lifecycle().addListener([this](engine::AppEvent e) {
       auto& mm = *impl_;
-      if (e == engine::AppEvent::Background) mm.audio->audio().setPaused(true);
-      if (e == engine::AppEvent::Foreground) mm.audio->audio().setPaused(false);
+      if (e == engine::AppEvent::Background) {
+        // In a mission this is the pause button's path; the player comes back paused.
+        game::BackRoute::loseFocus(mm.world);
+        mm.audio->audio().setPaused(true);
+      }
+      if (e == engine::AppEvent::Foreground) {
+        mm.audio->audio().setPaused(false);
+        // The last frame at once, not a blank window until the next one is drawn.
+        mm.renderer->presentLast();
+      }
       if (e == engine::AppEvent::Resized)
         mm.input->input().setScreenSize(engine::Vec2(float(mm.renderer->width()), float(mm.renderer->height())));
     });

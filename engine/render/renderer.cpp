@@ -636,6 +636,17 @@ void Renderer::drawFrame() {
   stats_.cpuMilliseconds = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+void Renderer::presentLast() {
+  if (!window_ || !gpu_ || drawnSerial_ == 0 || builtGeneration_ != surface_->contextGeneration()) return;
+  surface_->makeCurrent();
+  const int w = surface_->width(), h = surface_->height();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, gpu_->fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, gpu_->fbo);
+  surface_->present();
+}
+
 void Renderer::drawScene() {
   Gpu& g = *gpu_;
   const int w = surface_->width(), h = surface_->height();

@@ -76,6 +76,9 @@ class Renderer {
   // Draws the world as it is now and presents the frame. The world's OverlaySource
   // queues its overlay first, once per overlay queue.
   void drawFrame();
+  // Shows the last drawn frame again without drawing (a window uncovered or restored
+  // while no frames run). Nothing before the first frame; offscreen, nothing.
+  void presentLast();
   // Advances particle systems by `dt` seconds of game time.
   void simulateParticles(float dt);
   // Empties the overlay queue (the start of every frame); the OverlaySource fills it

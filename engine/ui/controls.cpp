@@ -57,6 +57,12 @@ void Button::call(const std::vector<CallBinding>& list, const char* source) {
   for (size_t i = 0; i < list.size(); ++i) world().callBinding(list[i], source);
 }
 
+bool Button::press(const char* source) {
+  if (!interactable || !isActiveAndEnabled()) return false;
+  call(onClick, source);
+  return true;
+}
+
 bool Button::pointerDown(UiSystem&, const PointerEvent& e) {
   if (held()) return false;
   pointer_ = e.pointer;

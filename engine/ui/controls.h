@@ -63,6 +63,9 @@ class Button : public Control {
 
   bool held() const { return pointer_ >= 0; }
   Image* target() const;
+  // A tap without a pointer (the back key, a pause when the app loses focus): onClick
+  // runs, with `source` in the event log, if the button is active and interactable.
+  bool press(const char* source);
 
   // Sets the target image's tint from the state (the UI does it before drawing).
   void applyTint();

@@ -283,8 +283,9 @@ void UiSystem::handlePointers() {
                                [&](const PointerSample& p) { return p.id == cap.pointer && (p.down || p.released); });
     if (!c || !c->isActiveAndEnabled() || !c->acceptsPointer() || !present) dropCapture(cap.pointer, true);
   }
+  const bool guarded = world_.time().unscaledTime() < ignorePressesUntil_;
   for (const PointerSample& p : pointers_) {
-    if (p.pressed) {
+    if (p.pressed && !guarded) {
       if (captureOf(p.id)) dropCapture(p.id, true);
       Control* c = handlerOf(hitNode(p.pos));
       if (c && c->acceptsPointer() && c->pointerDown(*this, {p.id, p.pos, Vec2(0)}))

@@ -81,6 +81,11 @@ class UiSystem : public System, public OverlaySource {
   // Where an element's centre is on screen, laid out now; false when it is not shown.
   bool screenCentre(const GameObject& element, Vec2& screen);
 
+  // New presses in the next `seconds` of unscaled time reach no control: the tap that
+  // closed an overlay (a second tap on its close button) must not land on what it
+  // uncovers. Presses already held go on.
+  void ignorePressesFor(float seconds) { ignorePressesUntil_ = world_.time().unscaledTime() + seconds; }
+
   // ---- input feeding (used by controls) ----
   // Each control feeds an axis on its own; when several feed one name at once (the stick
   // and the camera drag area both on "Mouse X" under two thumbs), the input reads the
@@ -104,6 +109,7 @@ class UiSystem : public System, public OverlaySource {
   };
   void pushAxis(std::string_view name);
   std::vector<AxisFeed> axisFeeds_;
+  double ignorePressesUntil_ = -1;
   struct Node {
     GameObject* object;
     Frame2 frame;       // element frame → screen

@@ -7,6 +7,7 @@
 #include "engine/core/object.h"
 #include "engine/core/settings.h"
 #include "engine/core/world.h"
+#include "engine/ui/ui_system.h"
 
 namespace game {
 using namespace engine;
@@ -19,6 +20,7 @@ void HouseAds::describe(TypeBuilder<HouseAds>& t) {
       .field("closeButton", &HouseAds::closeButton)
       .field("banner", &HouseAds::banner)
       .field("bannerText", &HouseAds::bannerText)
+      .field("tapGuardSeconds", &HouseAds::tapGuardSeconds)
       .op("Close", &HouseAds::Close);
 }
 
@@ -61,6 +63,8 @@ void HouseAds::update() {
     if (ui::Text* m = message.get()) m->setText(s->config().message);
     shownSeconds_ = -1;
   }
+  if (!ad && wasShowing_)
+    if (auto* ui = world().service<ui::UiSystem>()) ui->ignorePressesFor(tapGuardSeconds);
   wasShowing_ = ad != nullptr;
   if (ad) {
     int n = int(std::ceil(std::max(0.f, ad->remaining)));

@@ -28,6 +28,9 @@ class HouseAds : public engine::Component {
   engine::Ref<engine::GameObject> closeButton;
   engine::Ref<engine::GameObject> banner;       // strip where a shown banner sits
   engine::Ref<engine::ui::Text> bannerText;
+  // Unscaled seconds after an ad closes in which new taps are ignored, so a second tap
+  // on the close button cannot land on what the ad covered.
+  float tapGuardSeconds = 0.3f;
 
   // Makes the persistent "HouseAd" object (the prefab, or a bare one when the prefab
   // cannot be built) unless one lives already; returns its component.
