@@ -183,6 +183,9 @@ int main(int argc, char** argv) {
         }
         world.frame(dt);
         modules.present();
+        // The frame cap ([graphics] frame_cap) on top of the display's own pacing.
+        auto due = now + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / modules.frameCap()));
+        if (clock::now() < due) std::this_thread::sleep_until(due);
       }
     }
   }

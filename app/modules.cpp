@@ -7,6 +7,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
+#include "engine/core/settings.h"
 #include "engine/input/input.h"
 #include "engine/nav/nav.h"
 #include "engine/nav/navigation.h"
@@ -74,6 +75,7 @@ Modules::Modules(engine::World& world, const ModuleOptions& options) : impl_(new
   // Headless runs draw only when a screenshot asks: play runs far faster than real time.
   rc.renderEveryFrame = !options.headless;
   m.renderer = engine::render::install(world, rc);
+  if (m.renderer) m.renderer->applySettings(engine::Settings::global());
   bool windowed = m.renderer && m.renderer->window();
   m.audio = engine::audio::install(world, windowed);
   if (m.renderer) {
@@ -151,5 +153,6 @@ bool Modules::pumpEvents() {
 bool Modules::paused() const { return impl_->renderer && impl_->renderer->lifecycle().paused(); }
 void Modules::present() {}
 bool Modules::hasWindow() const { return impl_->renderer && impl_->renderer->window(); }
+int Modules::frameCap() const { return impl_->renderer ? impl_->renderer->config().frameCap : 60; }
 
 }  // namespace app

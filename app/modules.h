@@ -31,6 +31,7 @@ class Modules {
   bool paused() const;  // app in the background: no frames
   void present();
   bool hasWindow() const;
+  int frameCap() const;  // frames per second a window shows at most
 
  private:
   struct Impl;

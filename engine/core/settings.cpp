@@ -74,6 +74,11 @@ std::string Settings::getString(std::string_view key, const std::string& fallbac
   return it == values_.end() ? fallback : it->second.value;
 }
 
+std::string Settings::origin(std::string_view key) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? std::string() : it->second.origin;
+}
+
 void Settings::reportBad(std::string_view key, const Entry& e, const char* expected) const {
   std::string k(key);
   if (reported_[k]) return;

@@ -28,6 +28,8 @@ class Settings {
   int getInt(std::string_view key, int fallback = 0) const;
   float getFloat(std::string_view key, float fallback = 0) const;
   bool getBool(std::string_view key, bool fallback = false) const;
+  // Where a value came from ("file:line", "command line"), for messages; empty if unset.
+  std::string origin(std::string_view key) const;
 
   static Settings& global();
 

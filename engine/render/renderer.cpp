@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
+#include "engine/core/settings.h"
 #include "engine/core/world.h"
 #include "engine/render/components.h"
 #include "engine/render/mesh.h"
@@ -316,6 +317,10 @@ struct Renderer::Gpu {
 
   GLuint fbo = 0, colorRb = 0, depthRb = 0;
   int fbWidth = 0, fbHeight = 0;
+  // Below full resolution the world is drawn here, then stretched into `fbo` under the
+  // overlay, which stays sharp.
+  GLuint sceneFbo = 0, sceneColorRb = 0, sceneDepthRb = 0;
+  int sceneWidth = 0, sceneHeight = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
   int shadowSize = 0;
   GLuint instanceVbo = 0;
@@ -408,6 +413,15 @@ Renderer::~Renderer() {
   surface_.reset();
 }
 
+void Renderer::applySettings(const Settings& settings) {
+  appliedSettings_ = std::make_unique<Settings>(settings);
+  quality_ = readGraphicsQuality(settings, weakDevice_);
+  config_.shadowMapSize = quality_.shadowMapSize;
+  config_.shadowDistance = quality_.shadowDistance;
+  config_.resolutionScale = quality_.resolutionScale;
+  config_.frameCap = quality_.frameCap;
+}
+
 AppLifecycle& Renderer::lifecycle() { return window_ ? window_->lifecycle() : offscreenLifecycle_; }
 
 void Renderer::ensureResources() {
@@ -422,6 +436,15 @@ void Renderer::ensureResources() {
   builtGeneration_ = surface_->contextGeneration();
   ++buildCount_;
   Gpu& g = *gpu_;
+  if (!deviceKnown_) {
+    deviceKnown_ = true;
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string_view gpuName = name ? name : "";
+    weakDevice_ = gpuName.find("llvmpipe") != std::string_view::npos ||
+                  gpuName.find("softpipe") != std::string_view::npos ||
+                  gpuName.find("SwiftShader") != std::string_view::npos;
+    if (weakDevice_ && appliedSettings_ && !appliedSettings_->has("graphics.quality")) applySettings(Settings(*appliedSettings_));
+  }
 
   g.lit.program = link(kLitVs, kLitFs, "lit");
   GLuint p = g.lit.program;
@@ -496,27 +519,51 @@ void Renderer::ensureResources() {
 
 namespace {
 
-void ensureFramebuffer(Renderer::Gpu& g, int w, int h) {
-  if (g.fbo && g.fbWidth == w && g.fbHeight == h) return;
-  if (g.fbo) {
-    glDeleteFramebuffers(1, &g.fbo);
-    glDeleteRenderbuffers(1, &g.colorRb);
-    glDeleteRenderbuffers(1, &g.depthRb);
-  }
-  glGenFramebuffers(1, &g.fbo);
-  glGenRenderbuffers(1, &g.colorRb);
-  glGenRenderbuffers(1, &g.depthRb);
-  glBindRenderbuffer(GL_RENDERBUFFER, g.colorRb);
+void releaseFramebuffer(GLuint& fbo, GLuint& color, GLuint& depth) {
+  if (!fbo) return;
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteRenderbuffers(1, &color);
+  glDeleteRenderbuffers(1, &depth);
+  fbo = color = depth = 0;
+}
+
+void ensureFramebuffer(GLuint& fbo, GLuint& color, GLuint& depth, int& fw, int& fh, int w, int h) {
+  if (fbo && fw == w && fh == h) return;
+  releaseFramebuffer(fbo, color, depth);
+  glGenFramebuffers(1, &fbo);
+  glGenRenderbuffers(1, &color);
+  glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, color);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-  glBindRenderbuffer(GL_RENDERBUFFER, g.depthRb);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-  glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g.colorRb);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, g.depthRb);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     logLine("Renderer: the ", w, "x", h, " frame buffer is incomplete");
-  g.fbWidth = w;
-  g.fbHeight = h;
+  fw = w;
+  fh = h;
+}
+
+void ensureFramebuffers(Renderer::Gpu& g, int w, int h, float scale) {
+  ensureFramebuffer(g.fbo, g.colorRb, g.depthRb, g.fbWidth, g.fbHeight, w, h);
+  int sw = std::max(1, int(std::lround(float(w) * scale))), sh = std::max(1, int(std::lround(float(h) * scale)));
+  if (sw == w && sh == h) {
+    releaseFramebuffer(g.sceneFbo, g.sceneColorRb, g.sceneDepthRb);
+    g.sceneWidth = g.sceneHeight = 0;
+    return;
+  }
+  ensureFramebuffer(g.sceneFbo, g.sceneColorRb, g.sceneDepthRb, g.sceneWidth, g.sceneHeight, sw, sh);
+}
+
+// Frees the shadow map when shadows are off: 16 MiB at 2048 texels.
+void releaseShadowMap(Renderer::Gpu& g) {
+  if (!g.shadowFbo) return;
+  glDeleteFramebuffers(1, &g.shadowFbo);
+  glDeleteTextures(1, &g.shadowTex);
+  g.shadowFbo = g.shadowTex = 0;
+  g.shadowSize = 0;
 }
 
 void ensureShadowMap(Renderer::Gpu& g, int size) {
@@ -621,8 +668,13 @@ void Renderer::drawFrame() {
     if (auto* source = world_.service<OverlaySource>()) source->queueOverlay(draw2d_);
   }
   stats_ = {};
-  ensureFramebuffer(g, w, h);
+  ensureFramebuffers(g, w, h, config_.resolutionScale);
   drawScene();
+  if (g.sceneFbo) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.fbo);
+    glBlitFramebuffer(0, 0, g.sceneWidth, g.sceneHeight, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  }
   drawOverlay();
   if (window_) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
@@ -649,9 +701,10 @@ void Renderer::presentLast() {
 
 void Renderer::drawScene() {
   Gpu& g = *gpu_;
-  const int w = surface_->width(), h = surface_->height();
+  const GLuint target = g.sceneFbo ? g.sceneFbo : g.fbo;
+  const int w = g.sceneFbo ? g.sceneWidth : g.fbWidth, h = g.sceneFbo ? g.sceneHeight : g.fbHeight;
   Camera* cam = Camera::current(world_);
-  glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, w, h);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -676,6 +729,7 @@ void Renderer::drawScene() {
   float li = light ? light->intensity : 0.85f;
   Color amb = light ? light->ambient : Color{0.45f, 0.47f, 0.52f, 1};
   const bool shadows = light && light->shadows && config_.shadowMapSize > 0;
+  if (!shadows) releaseShadowMap(g);
   Mat4 lightViewProj(1), lightView(1);
   float shadowRadius = 0;
   if (shadows) {
@@ -801,7 +855,7 @@ void Renderer::drawScene() {
     glUniformMatrix4fv(g.shadow.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
     forEachRun(false, true, drawRun);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, w, h);
   }
 

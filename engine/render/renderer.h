@@ -19,10 +19,12 @@
 #include "engine/core/math.h"
 #include "engine/platform/window.h"
 #include "engine/render/draw2d.h"
+#include "engine/render/quality.h"
 
 namespace engine {
 
 class World;
+class Settings;
 class System;
 class ParticleSystem;
 
@@ -34,6 +36,8 @@ struct RenderConfig {
   bool vsync = true;
   int shadowMapSize = 2048;     // 0 turns sun shadows off
   float shadowDistance = 60;    // metres in front of the camera that get shadows
+  float resolutionScale = 1;    // 0.5..1: the world is drawn this much smaller, then stretched
+  int frameCap = 60;            // frames per second a window shows at most (the main loop waits)
   // False: frames are drawn only when a picture is asked for (capture, screenshot), so
   // long headless runs cost no drawing at all.
   bool renderEveryFrame = true;
@@ -72,6 +76,13 @@ class Renderer {
   int width() const { return surface_->width(); }
   int height() const { return surface_->height(); }
   const RenderConfig& config() const { return config_; }
+
+  // Re-reads [graphics] (engine/render/quality.h) and uses it from the next frame on:
+  // shadow map size and distance, resolution scale, frame cap. Without a quality preset
+  // in the settings a software rasteriser gets "medium", anything else "high".
+  void applySettings(const Settings& settings);
+  // What the last applySettings chose (the preset name and the numbers in use).
+  const GraphicsQuality& quality() const { return quality_; }
 
   // Draws the world as it is now and presents the frame. The world's OverlaySource
   // queues its overlay first, once per overlay queue.
@@ -130,6 +141,10 @@ class Renderer {
   uint64_t drawnSerial_ = 0;          // bumped by every drawFrame
   bool overlaySourced_ = false;       // the OverlaySource has queued into this queue
   RenderStats stats_;
+  GraphicsQuality quality_;
+  std::unique_ptr<Settings> appliedSettings_;  // kept to settle the default preset once the GPU is known
+  bool weakDevice_ = false;
+  bool deviceKnown_ = false;
 };
 
 }  // namespace engine
