@@ -16,6 +16,7 @@
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "game/ads/ads.h"
+#include "game/enemies/enemies.h"
 #include "game/frontend/frontend.h"
 #include "game/hero/hero.h"
 #include "game/mission/mission.h"
@@ -41,6 +42,7 @@ void registerAllTypes() {
   game::hero::registerTypes(r);
   game::rescue::registerTypes(r);
   game::shell::registerTypes(r);
+  game::enemies::registerTypes(r);
 }
 
 struct Modules::Impl {
