@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
   app::registerAllTypes();
   engine::WorldConfig wc{opt.contentDir, opt.seed};
   wc.deterministicLoads = opt.headless;
+  wc.limits.maxObjects = size_t(std::max(1, settings.getInt("content.max_objects_per_load", 200000)));
   engine::World world(wc);
   app::ModuleOptions mo;
   mo.headless = opt.headless;

@@ -1,6 +1,7 @@
 #include "engine/core/math.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace engine {
@@ -67,6 +68,13 @@ Quat quatRotateTowards(const Quat& from, const Quat& to, float maxDegrees) {
   if (angle < 1e-4f) return to;
   float t = std::min(1.f, maxDegrees / angle);
   return glm::slerp(from, to, t);
+}
+
+int saturatingInt(double v) {
+  if (!(v == v)) return 0;
+  if (v <= double(INT_MIN)) return INT_MIN;
+  if (v >= double(INT_MAX)) return INT_MAX;
+  return int(v);
 }
 
 float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }

@@ -41,6 +41,8 @@ float quatAngle(const Quat& a, const Quat& b);
 Quat quatRotateTowards(const Quat& from, const Quat& to, float maxDegrees);
 
 float clamp01(float v);
+// Toward zero, held to int's range; NaN gives 0 (a plain int() of these is undefined).
+int saturatingInt(double v);
 float lerp(float a, float b, float t);
 float moveTowards(float current, float target, float maxDelta);
 // Shortest difference between two angles in degrees, in (-180, 180].

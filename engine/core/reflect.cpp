@@ -54,7 +54,7 @@ bool coerceArgument(const OpInfo& op, const Value& v, Value& out, std::string& e
       return true;
     case ValueKind::Int:
       if (v.kind == ValueKind::Int) return true;
-      if (v.kind == ValueKind::Float && float(int(v.f)) == v.f) { out = Value::ofInt(int(v.f)); return true; }
+      if (v.kind == ValueKind::Float && v.f >= -2147483648.f && v.f < 2147483648.f && float(int(v.f)) == v.f) { out = Value::ofInt(int(v.f)); return true; }
       break;
     case ValueKind::Float:
       if (v.kind == ValueKind::Float) return true;

@@ -1,5 +1,10 @@
 #include "engine/core/scene_build.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -16,8 +21,9 @@ struct SceneBuilder::Pending {
   GameObject* scope;  // nullptr: scene paths
 };
 
-SceneBuilder::SceneBuilder(World& world, const std::map<std::string, std::shared_ptr<const Prefab>>& prefabs)
-    : world_(world), prefabs_(prefabs) {}
+SceneBuilder::SceneBuilder(World& world, const std::map<std::string, std::shared_ptr<const Prefab>>& prefabs,
+                           const LoadLimits& limits)
+    : world_(world), prefabs_(prefabs), limits_(limits) {}
 
 SceneBuilder::~SceneBuilder() {
   for (GameObject* r : roots_) delete r;
@@ -94,8 +100,8 @@ bool SceneBuilder::applyComponentDesc(GameObject& o, const ComponentDesc& cd, co
 }
 
 GameObject* SceneBuilder::buildObject(const ObjectDesc& d, GameObject* parent, GameObject* scope, int prefabDepth) {
-  if (prefabDepth > 16) {
-    fail(d.file, d.line, nullptr, "prefabs nest more than 16 deep");
+  if (prefabDepth > limits_.maxPrefabDepth) {
+    fail(d.file, d.line, nullptr, "prefabs nest more than " + std::to_string(limits_.maxPrefabDepth) + " deep");
     return nullptr;
   }
   GameObject* o = nullptr;
@@ -110,6 +116,11 @@ GameObject* SceneBuilder::buildObject(const ObjectDesc& d, GameObject* parent, G
     if (!o) return nullptr;
     o->name_ = d.name;
   } else {
+    // Prefabs inside prefabs multiply: the cap counts what is really built.
+    if (++built_ > limits_.maxObjects) {
+      fail(d.file, d.line, nullptr, "the load creates more than " + std::to_string(limits_.maxObjects) + " objects");
+      return nullptr;
+    }
     o = world_.newObject(d.name);
     if (parent) {
       o->parent_ = parent;
@@ -161,12 +172,27 @@ std::string convert(const ValueDesc& v, const FieldInfo& f, Value& out, World& w
                     const std::function<GameObject*(const std::string&)>& resolve) {
   using T = ValueDesc::Type;
   auto bad = [&](const char* what) { return std::string("expects ") + what; };
+  // The parser lets only finite numbers through; these catch what does not fit the field.
+  auto isInt = [](double d) { return d >= double(INT_MIN) && d <= double(INT_MAX); };
+  auto isFloat = [](double d) { return std::fabs(d) <= double(FLT_MAX); };
+  auto allFloats = [&](const std::vector<double>& ds) { return std::all_of(ds.begin(), ds.end(), isFloat); };
+  const std::string intRange =
+      "expects an integer between " + std::to_string(INT_MIN) + " and " + std::to_string(INT_MAX);
+  const char* floatRange = "a number between -3.4e38 and 3.4e38";
   switch (f.kind) {
     case ValueKind::Int:
-      if (v.type == T::Number && v.isInteger) { out = Value::ofInt(int(v.number)); return ""; }
+      if (v.type == T::Number && v.isInteger) {
+        if (!isInt(v.number)) return intRange;
+        out = Value::ofInt(int(v.number));
+        return "";
+      }
       return bad("a whole number");
     case ValueKind::Float:
-      if (v.type == T::Number) { out = Value::ofFloat(float(v.number)); return ""; }
+      if (v.type == T::Number) {
+        if (!isFloat(v.number)) return bad(floatRange);
+        out = Value::ofFloat(float(v.number));
+        return "";
+      }
       return bad("a number");
     case ValueKind::Bool:
       if (v.type == T::Bool) { out = Value::ofBool(v.boolean); return ""; }
@@ -178,6 +204,7 @@ std::string convert(const ValueDesc& v, const FieldInfo& f, Value& out, World& w
     case ValueKind::Vec3: {
       size_t n = f.kind == ValueKind::Vec2 ? 2 : 3;
       if (v.type == T::Numbers && v.numbers.size() == n) {
+        if (!allFloats(v.numbers)) return bad(floatRange);
         out.kind = f.kind;
         out.v = Vec3(float(v.numbers[0]), float(v.numbers[1]), n == 3 ? float(v.numbers[2]) : 0.f);
         return "";
@@ -186,6 +213,7 @@ std::string convert(const ValueDesc& v, const FieldInfo& f, Value& out, World& w
     }
     case ValueKind::Color:
       if ((v.type == T::Numbers || v.type == T::Color) && (v.numbers.size() == 3 || v.numbers.size() == 4)) {
+        if (!allFloats(v.numbers)) return bad(floatRange);
         out.kind = ValueKind::Color;
         out.c = {float(v.numbers[0]), float(v.numbers[1]), float(v.numbers[2]),
                  v.numbers.size() == 4 ? float(v.numbers[3]) : 1.f};
@@ -194,7 +222,11 @@ std::string convert(const ValueDesc& v, const FieldInfo& f, Value& out, World& w
       return bad("a colour (three or four numbers, or #rrggbb)");
     case ValueKind::Enum:
       if (v.type == T::Word || v.type == T::Text) { out = Value::ofText(v.text); return ""; }
-      if (v.type == T::Number && v.isInteger) { out = Value::ofInt(int(v.number)); return ""; }
+      if (v.type == T::Number && v.isInteger) {
+        if (!isInt(v.number)) return intRange;
+        out = Value::ofInt(int(v.number));
+        return "";
+      }
       return bad("one of its names");
     case ValueKind::Object:
     case ValueKind::Component: {
@@ -240,7 +272,11 @@ std::string convert(const ValueDesc& v, const FieldInfo& f, Value& out, World& w
       if (!v.items.empty()) {
         const ValueDesc& a = v.items[0];
         switch (a.type) {
-          case T::Number: arg = a.isInteger ? Value::ofInt(int(a.number)) : Value::ofFloat(float(a.number)); break;
+          case T::Number:
+            if (a.isInteger ? !isInt(a.number) : !isFloat(a.number))
+              return a.isInteger ? intRange : bad(floatRange);
+            arg = a.isInteger ? Value::ofInt(int(a.number)) : Value::ofFloat(float(a.number));
+            break;
           case T::Bool: arg = Value::ofBool(a.boolean); break;
           case T::Text: arg = Value::ofText(a.text); break;
           case T::Ref: {

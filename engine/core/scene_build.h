@@ -16,7 +16,8 @@ class GameObject;
 
 class SceneBuilder {
  public:
-  SceneBuilder(World& world, const std::map<std::string, std::shared_ptr<const Prefab>>& prefabs);
+  SceneBuilder(World& world, const std::map<std::string, std::shared_ptr<const Prefab>>& prefabs,
+               const LoadLimits& limits = {});
   ~SceneBuilder();  // deletes whatever was built and not taken
 
   // A whole scene: roots in file order.
@@ -39,6 +40,8 @@ class SceneBuilder {
 
   World& world_;
   const std::map<std::string, std::shared_ptr<const Prefab>>& prefabs_;
+  LoadLimits limits_;
+  size_t built_ = 0;
   std::vector<GameObject*> roots_;
   std::vector<std::unique_ptr<Pending>> pending_;
   std::string error_;

@@ -88,18 +88,35 @@ struct ParseError {
   std::string message;  // "file:line: what"
 };
 
+// What one load may ask for. Real content stays far below every bound; past one the load
+// fails with a message instead of exhausting the stack or the memory.
+struct LoadLimits {
+  size_t maxObjects = 200000;  // objects one load creates, includes and prefabs expanded
+  int maxNesting = 100;        // objects, lists and call arguments inside one another
+  int maxIncludeDepth = 32;    // length of an include chain that repeats no file
+  size_t maxIncludes = 10000;  // include statements one load follows
+  int maxPrefabDepth = 16;     // prefab instances inside prefab instances
+};
+
 // Pure text → description; no engine state, safe on a loading thread.
-// `includeRoot` is where `include` paths start.
+// `includeRoot` is where `include` paths start (the scenes folder of the content folder);
+// an include may not leave the content folder, and an include chain may not repeat a file.
 bool parseSceneText(const std::string& text, const std::string& file, const std::string& includeRoot,
-                    SceneDesc& out, ParseError& error, int depth = 0);
-bool parseSceneFile(const std::string& path, const std::string& includeRoot, SceneDesc& out, ParseError& error);
-bool parseSceneFileAt(const std::string& path, const std::string& includeRoot, SceneDesc& out, ParseError& error,
-                      int depth);
-bool parsePrefabFile(const std::string& path, const std::string& name, Prefab& out, ParseError& error);
+                    SceneDesc& out, ParseError& error, const LoadLimits& limits = {});
+bool parseSceneFile(const std::string& path, const std::string& includeRoot, SceneDesc& out, ParseError& error,
+                    const LoadLimits& limits = {});
+bool parsePrefabFile(const std::string& path, const std::string& name, Prefab& out, ParseError& error,
+                     const LoadLimits& limits = {});
 
 // Every prefab a description names, loaded recursively from `prefabDir` into `out`
-// (names already in `out` are not read again).
+// (names already in `out` are not read again). A prefab name may not leave `prefabDir`'s
+// content folder.
 bool collectPrefabs(const std::vector<ObjectDesc>& roots, const std::string& prefabDir,
-                    std::map<std::string, std::shared_ptr<const Prefab>>& out, ParseError& error);
+                    std::map<std::string, std::shared_ptr<const Prefab>>& out, ParseError& error,
+                    const LoadLimits& limits = {});
+
+// True when `relative`, taken from `folder` (a folder directly inside the content folder,
+// e.g. "scenes"), would point outside the content folder.
+bool leavesContentFolder(const std::string& folder, const std::string& relative);
 
 }  // namespace engine

@@ -1,5 +1,10 @@
+#include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -30,6 +35,7 @@ class Lexer {
         out.push_back({Token::Newline, "", line_});
         ++line_;
         ++i_;
+        lineBegin_ = i_;
         lineStart = true;
         continue;
       }
@@ -37,6 +43,7 @@ class Lexer {
         ++i_;
         continue;
       }
+      if (isControl(c)) return unexpected(err);
       bool commentStart = c == '#' && (lineStart || i_ + 1 >= t_.size() || t_[i_ + 1] == ' ' || t_[i_ + 1] == '\t' ||
                                        t_[i_ + 1] == '\r' || t_[i_ + 1] == '\n' || t_[i_ + 1] == '#');
       lineStart = false;
@@ -84,8 +91,7 @@ class Lexer {
         out.push_back({Token::Word, s, line_});
         continue;
       }
-      err.message = file_ + ":" + std::to_string(line_) + ": unexpected character '" + std::string(1, c) + "'";
-      return false;
+      return unexpected(err);
     }
     out.push_back({Token::Newline, "", line_});
     out.push_back({Token::End, "", line_});
@@ -93,6 +99,23 @@ class Lexer {
   }
 
  private:
+  static bool isControl(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\n' && c != '\t' && c != '\r') || u == 0x7f;
+  }
+  // A control byte (a NUL above all) would cut or garble the message: show it as \xNN.
+  bool unexpected(ParseError& err) const {
+    auto u = static_cast<unsigned char>(t_[i_]);
+    std::string shown(1, t_[i_]);
+    if (isControl(t_[i_])) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      shown = hex;
+    }
+    err.message = file_ + ":" + std::to_string(line_) + ": unexpected character '" + shown + "' at column " +
+                  std::to_string(i_ - lineBegin_ + 1);
+    return false;
+  }
   static bool isWordChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-' || c == '+' || c == '/' ||
            c == '#' || c == ':' || c == '\'' || static_cast<unsigned char>(c) >= 0x80;
@@ -106,6 +129,7 @@ class Lexer {
         err.message = file_ + ":" + std::to_string(startLine) + ": text is not closed with '\"'";
         return false;
       }
+      if (isControl(c)) return unexpected(err);
       if (c == '\\' && i_ + 1 < t_.size()) {
         char n = t_[i_ + 1];
         s += n == 'n' ? '\n' : n == 't' ? '\t' : n;
@@ -125,11 +149,17 @@ class Lexer {
   const std::string& t_;
   const std::string& file_;
   size_t i_ = 0;
+  size_t lineBegin_ = 0;
   int line_ = 1;
 };
 
-bool parseNumber(const std::string& s, double& out, bool& isInt) {
-  if (s.empty()) return false;
+enum class NumberWord { No, Yes, OutOfRange };
+
+// A whole word as a number. Integers beyond 64 bits still count as integers (the field's
+// range check names them); "1e400" is out of range rather than not a number. "nan" and
+// "inf" parse as numbers so that the caller can refuse them by name.
+NumberWord parseNumber(const std::string& s, double& out, bool& isInt) {
+  if (s.empty()) return NumberWord::No;
   const char* b = s.data();
   const char* e = b + s.size();
   if (*b == '+') ++b;
@@ -138,14 +168,15 @@ bool parseNumber(const std::string& s, double& out, bool& isInt) {
   if (r.ec == std::errc() && r.ptr == e) {
     out = double(iv);
     isInt = true;
-    return true;
+    return NumberWord::Yes;
   }
+  bool wholeTooBig = r.ec == std::errc::result_out_of_range && r.ptr == e;
   auto rd = std::from_chars(b, e, out);
-  if (rd.ec == std::errc() && rd.ptr == e) {
-    isInt = false;
-    return true;
-  }
-  return false;
+  if (rd.ptr != e) return NumberWord::No;
+  if (rd.ec == std::errc::result_out_of_range) return NumberWord::OutOfRange;
+  if (rd.ec != std::errc()) return NumberWord::No;
+  isInt = wholeTooBig;
+  return NumberWord::Yes;
 }
 
 bool parseHexColor(const std::string& s, std::vector<double>& rgba) {
@@ -162,10 +193,25 @@ bool parseHexColor(const std::string& s, std::vector<double>& rgba) {
   return true;
 }
 
+// What a whole load shares across its include files.
+struct IncludeChain {
+  LoadLimits limits;
+  struct Link {
+    std::string path;   // normalised, to recognise a file seen again
+    std::string shown;  // as the content names it
+  };
+  std::vector<Link> links;  // the file being read and every file that included it
+  size_t objects = 0;
+  size_t includes = 0;
+};
+
+bool parseChained(const std::string& text, const std::string& file, const std::string& includeRoot, SceneDesc& out,
+                  ParseError& error, IncludeChain& chain);
+
 class Parser {
  public:
-  Parser(std::vector<Token> toks, const std::string& file, const std::string& includeRoot, int depth)
-      : t_(std::move(toks)), file_(file), includeRoot_(includeRoot), depth_(depth) {}
+  Parser(std::vector<Token> toks, const std::string& file, const std::string& includeRoot, IncludeChain& chain)
+      : t_(std::move(toks)), file_(file), includeRoot_(includeRoot), chain_(chain) {}
 
   bool scene(SceneDesc& out, ParseError& err) {
     err_ = &err;
@@ -178,14 +224,7 @@ class Parser {
         if (peek().kind != Token::String) return fail(peek().line, "include expects a file name in quotes");
         std::string path = next().text;
         if (!endOfLine()) return false;
-        if (depth_ >= 8) return fail(k.line, "includes nest more than 8 deep (a cycle?)");
-        SceneDesc inc;
-        if (!parseSceneFileAt(includeRoot_ + path, includeRoot_, inc, err, depth_ + 1)) {
-          if (err.message == includeRoot_ + path + ": cannot read the file")
-            err.message = file_ + ":" + std::to_string(k.line) + ": cannot include '" + path + "'";
-          return false;
-        }
-        for (auto& r : inc.roots) out.roots.push_back(std::move(r));
+        if (!include(k.line, path, out)) return false;
         continue;
       }
       if (k.kind == Token::Word && k.text == "object") {
@@ -210,6 +249,61 @@ class Parser {
   }
 
  private:
+  bool include(int line, const std::string& path, SceneDesc& out) {
+    if (leavesContentFolder("scenes", path)) return fail(line, "include '" + path + "' leaves the content folder");
+    std::string full = std::filesystem::path(includeRoot_ + path).lexically_normal().string();
+    auto& links = chain_.links;
+    auto seen = std::find_if(links.begin(), links.end(), [&](const IncludeChain::Link& l) { return l.path == full; });
+    if (seen != links.end()) {
+      std::string cycle;
+      for (auto l = seen; l != links.end(); ++l) cycle += l->shown + " -> ";
+      return fail(line, "includes go round in a cycle: " + cycle + path);
+    }
+    if (int(links.size()) > chain_.limits.maxIncludeDepth)
+      return fail(line, "includes nest more than " + std::to_string(chain_.limits.maxIncludeDepth) + " deep");
+    if (++chain_.includes > chain_.limits.maxIncludes)
+      return fail(line, "the load follows more than " + std::to_string(chain_.limits.maxIncludes) + " includes");
+    std::string text;
+    if (!readTextFile(full, text)) return fail(line, "cannot include '" + path + "'");
+    SceneDesc inc;
+    links.push_back({full, path});
+    bool ok = parseChained(text, includeRoot_ + path, includeRoot_, inc, *err_, chain_);
+    links.pop_back();
+    if (!ok) return false;
+    for (auto& r : inc.roots) out.roots.push_back(std::move(r));
+    return true;
+  }
+
+  // Objects, lists and call arguments recurse: past the limit the file fails, not the stack.
+  struct Nest {
+    Parser& p;
+    explicit Nest(Parser& parser) : p(parser) { ++p.nesting_; }
+    ~Nest() { --p.nesting_; }
+    bool tooDeep() const { return p.nesting_ > p.chain_.limits.maxNesting; }
+  };
+  bool tooDeep(int line) {
+    return fail(line, "objects, lists and calls nest more than " + std::to_string(chain_.limits.maxNesting) + " deep");
+  }
+
+  // "object 'A/B' field 'Type.name': ", the way the builder names a field.
+  std::string fieldWhere(const std::string& field) const {
+    std::string path;
+    for (auto* n : objectNames_) path += (path.empty() ? "" : "/") + *n;
+    return "object '" + path + "' field '" + field + "': ";
+  }
+  // A number word in a field or a position; false (message set) when it is out of range
+  // or not finite, `isNumber` false when the word is no number at all.
+  bool number(const Token& t, const std::string& field, bool asFloat, double& d, bool& isInt, bool& isNumber) {
+    NumberWord n = parseNumber(t.text, d, isInt);
+    isNumber = n != NumberWord::No;
+    if (n == NumberWord::OutOfRange) return fail(t.line, fieldWhere(field) + "'" + t.text + "' is out of range");
+    if (n == NumberWord::Yes && !std::isfinite(d))
+      return fail(t.line, fieldWhere(field) + "'" + t.text + "' is not a finite number");
+    if (n == NumberWord::Yes && asFloat && std::fabs(d) > FLT_MAX)
+      return fail(t.line, fieldWhere(field) + "'" + t.text + "' is out of range");
+    return true;
+  }
+
   const Token& peek() const { return t_[p_]; }
   const Token& next() { return t_[p_ < t_.size() - 1 ? p_++ : p_]; }
   void skipNewlines() {
@@ -225,13 +319,13 @@ class Parser {
     return true;
   }
 
-  bool vec3(Vec3& v) {
+  bool vec3(Vec3& v, const std::string& which) {
     float xs[3];
     for (float& x : xs) {
-      double d;
-      bool isInt;
-      if (peek().kind != Token::Word || !parseNumber(peek().text, d, isInt))
-        return fail(peek().line, "expected three numbers");
+      double d = 0;
+      bool isInt, isNumber = false;
+      if (peek().kind == Token::Word && !number(peek(), which, true, d, isInt, isNumber)) return false;
+      if (!isNumber) return fail(peek().line, "expected three numbers");
       x = float(d);
       next();
     }
@@ -262,9 +356,20 @@ class Parser {
     const Token& kw = next();  // object / child
     o.line = kw.line;
     o.file = file_;
+    Nest nest(*this);
+    if (nest.tooDeep()) return tooDeep(kw.line);
+    if (!isEdit && ++chain_.objects > chain_.limits.maxObjects)
+      return fail(kw.line, "the load creates more than " + std::to_string(chain_.limits.maxObjects) + " objects");
     if (peek().kind != Token::String && peek().kind != Token::Word)
       return fail(kw.line, "'" + kw.text + "' expects a name");
     o.name = next().text;
+    objectNames_.push_back(&o.name);
+    bool ok = objectBody(o, isEdit);
+    objectNames_.pop_back();
+    return ok;
+  }
+
+  bool objectBody(ObjectDesc& o, bool isEdit) {
     if (!attributes(o, isEdit)) return false;
     while (true) {
       skipNewlines();
@@ -278,7 +383,7 @@ class Parser {
       if (k.text == "position" || k.text == "rotation" || k.text == "scale") {
         std::string which = next().text;
         Vec3 v;
-        if (!vec3(v)) return false;
+        if (!vec3(v, which)) return false;
         (which == "position" ? o.position : which == "rotation" ? o.rotation : o.scale) = v;
         continue;
       }
@@ -340,6 +445,8 @@ class Parser {
       while (peek().kind == Token::Newline) ++p_;
     const Token& k = peek();
     v.line = k.line;
+    Nest nest(*this);
+    if (nest.tooDeep()) return tooDeep(k.line);
     switch (k.kind) {
       case Token::LBracket: {
         next();
@@ -404,16 +511,19 @@ class Parser {
           return true;
         }
         double d;
-        bool isInt;
-        if (parseNumber(w, d, isInt)) {
+        bool isInt, isNumber;
+        const std::string dotted = type + "." + field;
+        if (!number(k, dotted, false, d, isInt, isNumber)) return false;
+        if (isNumber) {
           v.number = d;
           v.isInteger = isInt;
           v.type = ValueDesc::Type::Number;
           // More numbers on the same line make a vector.
           while (peek().kind == Token::Word) {
             double d2;
-            bool i2;
-            if (!parseNumber(peek().text, d2, i2)) break;
+            bool i2, more;
+            if (!number(peek(), dotted, false, d2, i2, more)) return false;
+            if (!more) break;
             if (v.type == ValueDesc::Type::Number) {
               v.type = ValueDesc::Type::Numbers;
               v.numbers.push_back(d);
@@ -437,37 +547,47 @@ class Parser {
   size_t p_ = 0;
   const std::string& file_;
   const std::string& includeRoot_;
-  int depth_;
+  IncludeChain& chain_;
+  int nesting_ = 0;
+  std::vector<const std::string*> objectNames_;  // the objects being read, outermost first
   ParseError* err_ = nullptr;
 };
 
 }  // namespace
 
-bool parseSceneText(const std::string& text, const std::string& file, const std::string& includeRoot, SceneDesc& out,
-                    ParseError& error, int depth) {
+namespace {
+bool parseChained(const std::string& text, const std::string& file, const std::string& includeRoot, SceneDesc& out,
+                  ParseError& error, IncludeChain& chain) {
   std::vector<Token> toks;
   Lexer lex(text, file);
   if (!lex.run(toks, error)) return false;
   out.file = file;
-  Parser p(std::move(toks), file, includeRoot, depth);
+  Parser p(std::move(toks), file, includeRoot, chain);
   return p.scene(out, error);
 }
+}  // namespace
 
-bool parseSceneFile(const std::string& path, const std::string& includeRoot, SceneDesc& out, ParseError& error) {
-  return parseSceneFileAt(path, includeRoot, out, error, 0);
+bool parseSceneText(const std::string& text, const std::string& file, const std::string& includeRoot, SceneDesc& out,
+                    ParseError& error, const LoadLimits& limits) {
+  IncludeChain chain;
+  chain.limits = limits;
+  std::string shown = file.rfind(includeRoot, 0) == 0 ? file.substr(includeRoot.size()) : file;
+  chain.links.push_back({std::filesystem::path(file).lexically_normal().string(), shown});
+  return parseChained(text, file, includeRoot, out, error, chain);
 }
 
-bool parseSceneFileAt(const std::string& path, const std::string& includeRoot, SceneDesc& out, ParseError& error,
-                      int depth) {
+bool parseSceneFile(const std::string& path, const std::string& includeRoot, SceneDesc& out, ParseError& error,
+                    const LoadLimits& limits) {
   std::string text;
   if (!readTextFile(path, text)) {
     error.message = path + ": cannot read the file";
     return false;
   }
-  return parseSceneText(text, path, includeRoot, out, error, depth);
+  return parseSceneText(text, path, includeRoot, out, error, limits);
 }
 
-bool parsePrefabFile(const std::string& path, const std::string& name, Prefab& out, ParseError& error) {
+bool parsePrefabFile(const std::string& path, const std::string& name, Prefab& out, ParseError& error,
+                     const LoadLimits& limits) {
   std::string text;
   if (!readTextFile(path, text)) {
     error.message = path + ": cannot read the file";
@@ -477,13 +597,23 @@ bool parsePrefabFile(const std::string& path, const std::string& name, Prefab& o
   Lexer lex(text, path);
   if (!lex.run(toks, error)) return false;
   static const std::string none;
-  Parser p(std::move(toks), path, none, 0);
+  IncludeChain chain;
+  chain.limits = limits;
+  Parser p(std::move(toks), path, none, chain);
   out.name = name;
   return p.prefab(out, error);
 }
 
+bool leavesContentFolder(const std::string& folder, const std::string& relative) {
+  std::filesystem::path p(relative);
+  if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return true;
+  std::filesystem::path inContent = (std::filesystem::path(folder) / p).lexically_normal();
+  return !inContent.empty() && *inContent.begin() == "..";
+}
+
 bool collectPrefabs(const std::vector<ObjectDesc>& roots, const std::string& prefabDir,
-                    std::map<std::string, std::shared_ptr<const Prefab>>& out, ParseError& error) {
+                    std::map<std::string, std::shared_ptr<const Prefab>>& out, ParseError& error,
+                    const LoadLimits& limits) {
   std::set<std::string> loading;
   std::function<bool(const ObjectDesc&)> walk = [&](const ObjectDesc& d) -> bool {
     if (!d.prefab.empty() && !out.count(d.prefab)) {
@@ -491,9 +621,19 @@ bool collectPrefabs(const std::vector<ObjectDesc>& roots, const std::string& pre
         error.message = d.file + ":" + std::to_string(d.line) + ": prefab '" + d.prefab + "' contains itself";
         return false;
       }
+      if (int(loading.size()) >= limits.maxPrefabDepth) {
+        error.message = d.file + ":" + std::to_string(d.line) + ": prefabs nest more than " +
+                        std::to_string(limits.maxPrefabDepth) + " deep";
+        return false;
+      }
+      if (leavesContentFolder("prefabs", d.prefab)) {
+        error.message = d.file + ":" + std::to_string(d.line) + ": object '" + d.name + "': prefab '" + d.prefab +
+                        "' leaves the content folder";
+        return false;
+      }
       auto p = std::make_shared<Prefab>();
       ParseError pe;
-      if (!parsePrefabFile(prefabDir + "/" + d.prefab + ".prefab", d.prefab, *p, pe)) {
+      if (!parsePrefabFile(prefabDir + "/" + d.prefab + ".prefab", d.prefab, *p, pe, limits)) {
         if (pe.message.find("cannot read") != std::string::npos)
           error.message = d.file + ":" + std::to_string(d.line) + ": object '" + d.name + "': no prefab named '" +
                           d.prefab + "'";

@@ -50,7 +50,7 @@ struct Value {
 
   static Value none() { return {}; }
   static Value ofInt(int x) { Value r; r.kind = ValueKind::Int; r.i = x; r.f = float(x); return r; }
-  static Value ofFloat(float x) { Value r; r.kind = ValueKind::Float; r.f = x; r.i = int(x); return r; }
+  static Value ofFloat(float x) { Value r; r.kind = ValueKind::Float; r.f = x; r.i = saturatingInt(x); return r; }
   static Value ofBool(bool x) { Value r; r.kind = ValueKind::Bool; r.b = x; return r; }
   static Value ofText(std::string x) { Value r; r.kind = ValueKind::Text; r.s = std::move(x); return r; }
   static Value ofObject(GameObject* o);

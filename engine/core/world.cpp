@@ -88,10 +88,8 @@ World::World(WorldConfig config) : config_(std::move(config)), random_(config_.s
 
 World::~World() {
   if (asyncResult_ && asyncResult_->future.valid()) asyncResult_->future.wait();
-  for (auto* list : {&roots_, &persistentRoots_}) {
-    std::vector<GameObject*> copy = *list;
-    for (GameObject* o : copy) destroyImmediate(o);
-  }
+  bulkUnload_ = true;  // no tag list outlives the world
+  for (auto* list : {&roots_, &persistentRoots_}) destroyRoots(*list);
   for (auto& s : sequences_)
     if (s.handle) s.handle.destroy();
   sequences_.clear();
@@ -268,7 +266,7 @@ std::shared_ptr<const Prefab> World::loadPrefab(const std::string& name, std::st
   ObjectDesc probe;
   probe.prefab = name;
   ParseError pe;
-  if (!collectPrefabs({probe}, config_.contentDir + "/prefabs", prefabs_, pe)) {
+  if (!collectPrefabs({probe}, config_.contentDir + "/prefabs", prefabs_, pe, config_.limits)) {
     if (error) *error = pe.message;
     logLine(pe.message);
     return nullptr;
@@ -279,11 +277,11 @@ std::shared_ptr<const Prefab> World::loadPrefab(const std::string& name, std::st
 GameObject* World::instantiate(const Prefab& prefab, Vec3 position, Quat rotation, GameObject* parent) {
   // Nested prefabs must be known before building.
   ParseError pe;
-  if (!collectPrefabs({prefab.root}, config_.contentDir + "/prefabs", prefabs_, pe)) {
+  if (!collectPrefabs({prefab.root}, config_.contentDir + "/prefabs", prefabs_, pe, config_.limits)) {
     logLine(pe.message);
     return nullptr;
   }
-  SceneBuilder b(*this, prefabs_);
+  SceneBuilder b(*this, prefabs_, config_.limits);
   GameObject* root = b.buildPrefab(prefab);
   if (!root) {
     logLine(b.error());
@@ -382,6 +380,17 @@ void World::destroyImmediate(GameObject* o) {
   teardown(o);
   detach(o);
   graveyard_.push_back(o);
+}
+
+void World::destroyRoots(std::vector<GameObject*>& list) {
+  // Detaching root by root would search the list each time; sweep it once instead. Roots
+  // that onDestroy destroys or creates meanwhile are handled by the usual path.
+  std::vector<GameObject*> copy = list;
+  for (GameObject* o : copy)
+    if (!o->destroyed_) teardown(o);
+  auto dead = std::stable_partition(list.begin(), list.end(), [](GameObject* o) { return !o->destroyed_; });
+  for (auto it = dead; it != list.end(); ++it) graveyard_.push_back(*it);
+  list.erase(dead, list.end());
 }
 
 void World::makePersistent(GameObject* o) {
@@ -743,10 +752,11 @@ std::shared_ptr<const AsyncSceneLoad> World::loadSceneAsync(std::string_view nam
   std::string scenes = config_.contentDir + "/scenes/";
   std::string prefabDir = config_.contentDir + "/prefabs";
   AsyncResult* raw = r.get();
-  r->future = std::async(std::launch::async, [raw, scenes, prefabDir]() {
-    bool ok = parseSceneFile(scenes + raw->status->scene + ".scene", scenes, raw->desc, raw->error);
+  LoadLimits limits = config_.limits;
+  r->future = std::async(std::launch::async, [raw, scenes, prefabDir, limits]() {
+    bool ok = parseSceneFile(scenes + raw->status->scene + ".scene", scenes, raw->desc, raw->error, limits);
     raw->status->progress = 0.5f;
-    if (ok) ok = collectPrefabs(raw->desc.roots, prefabDir, raw->prefabs, raw->error);
+    if (ok) ok = collectPrefabs(raw->desc.roots, prefabDir, raw->prefabs, raw->error, limits);
     raw->status->progress = 0.9f;
     return ok;
   });
@@ -786,8 +796,8 @@ bool World::loadSceneNow(std::string_view nameView) {
   std::string scenes = config_.contentDir + "/scenes/";
   SceneDesc desc;
   ParseError err;
-  if (!parseSceneFile(scenes + name + ".scene", scenes, desc, err) ||
-      !collectPrefabs(desc.roots, config_.contentDir + "/prefabs", prefabs_, err)) {
+  if (!parseSceneFile(scenes + name + ".scene", scenes, desc, err, config_.limits) ||
+      !collectPrefabs(desc.roots, config_.contentDir + "/prefabs", prefabs_, err, config_.limits)) {
     lastError_ = err.message;
     logLine(lastError_);
     return false;
@@ -799,8 +809,8 @@ bool World::loadSceneFromText(std::string_view name, const std::string& text, co
   SceneDesc desc;
   ParseError err;
   std::string scenes = config_.contentDir + "/scenes/";
-  if (!parseSceneText(text, file, scenes, desc, err) ||
-      !collectPrefabs(desc.roots, config_.contentDir + "/prefabs", prefabs_, err)) {
+  if (!parseSceneText(text, file, scenes, desc, err, config_.limits) ||
+      !collectPrefabs(desc.roots, config_.contentDir + "/prefabs", prefabs_, err, config_.limits)) {
     lastError_ = err.message;
     logLine(lastError_);
     return false;
@@ -811,8 +821,7 @@ bool World::loadSceneFromText(std::string_view name, const std::string& text, co
 void World::unloadScene() {
   // Tag lists are swept once at the end instead of per object.
   bulkUnload_ = true;
-  std::vector<GameObject*> copy = roots_;
-  for (GameObject* o : copy) destroyImmediate(o);
+  destroyRoots(roots_);
   bulkUnload_ = false;
   for (auto& [tag, list] : tagged_)
     list.erase(std::remove_if(list.begin(), list.end(), [](GameObject* o) { return o->destroyed(); }), list.end());
@@ -822,7 +831,7 @@ void World::unloadScene() {
 
 bool World::switchTo(const std::string& name, const SceneDesc* desc,
                      const std::map<std::string, std::shared_ptr<const Prefab>>* prefabs) {
-  SceneBuilder builder(*this, *prefabs);
+  SceneBuilder builder(*this, *prefabs, config_.limits);
   if (!builder.buildScene(*desc)) {
     lastError_ = builder.error();
     logLine(lastError_);

@@ -91,6 +91,9 @@ struct WorldConfig {
   // Background loads switch at the first frame after they were asked for, waiting for
   // the loading thread if need be: headless runs on a virtual clock stay repeatable.
   bool deterministicLoads = false;
+  // Bounds on one scene load or prefab instance (the object cap is the game's setting
+  // "content.max_objects_per_load").
+  LoadLimits limits;
 };
 
 // Components to visit for one hook, grouped by type (types in the order they first
@@ -258,6 +261,7 @@ class World {
   void teardownComponent(Component& c);
   void unlinkFromTags(GameObject* o);
   void detach(GameObject* o);
+  void destroyRoots(std::vector<GameObject*>& list);  // every root in `list`, in one sweep
   void flushDestroys();
   void compactHookLists();
   void runStarts();

@@ -3,7 +3,9 @@
 //
 // With IRONHOLD_FUZZ (clang): a libFuzzer target, e.g.
 //   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DIRONHOLD_FUZZ=ON
-//   build-fuzz/tests/fuzz/scene_loader_fuzz tests/fuzz/corpus -max_total_time=60
+//   cmake --build build-fuzz --target scene_loader_fuzz
+//   build-fuzz/tests/fuzz/scene_loader_fuzz -dict=tests/fuzz/scene.dict tests/fuzz/corpus -max_total_time=60
+// (give it a scratch folder before tests/fuzz/corpus so new inputs land there).
 // Without it: a deterministic mutation run over the corpus, part of the test suite.
 #include <cstdint>
 #include <cstdio>
@@ -102,6 +104,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no corpus in %s\n", corpus.c_str());
     return 1;
   }
+  // Every corpus file as it is first: the fuzzer's reproducers live there.
+  for (auto& seed : seeds) runOne(seed);
   Random rng(7);
   const char alphabet[] = "@\"[]=,()->#\n\t object end component child Probe count 1.5 true none";
   for (int i = 0; i < iterations; ++i) {
@@ -122,7 +126,7 @@ int main(int argc, char** argv) {
     }
     runOne(t);
   }
-  std::printf("scene loader: %d mutated files, no crash\n", iterations);
+  std::printf("scene loader: %zu corpus files and %d mutations, no crash\n", seeds.size(), iterations);
   return 0;
 }
 #endif
