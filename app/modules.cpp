@@ -16,6 +16,7 @@
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "game/ads/ads.h"
+#include "game/combat/combat.h"
 #include "game/enemies/enemies.h"
 #include "game/frontend/frontend.h"
 #include "game/hero/hero.h"
@@ -43,6 +44,7 @@ void registerAllTypes() {
   game::rescue::registerTypes(r);
   game::shell::registerTypes(r);
   game::enemies::registerTypes(r);
+  game::combat::registerTypes(r);
 }
 
 struct Modules::Impl {

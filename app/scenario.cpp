@@ -341,6 +341,7 @@ bool ScenarioRunner::command(const std::vector<std::string>& w, std::string& why
     Target t;
     if (!resolve(world_, w[1], true, t, why)) return false;
     Value arg = w.size() == 3 ? wordValue(w[2]) : Value{};
+    t.op = t.type->findOp(t.op->name, arg);
     Value coerced;
     if (!coerceArgument(*t.op, arg, coerced, why)) return false;
     EventLog::global().record("call", "\"object\":" + EventLog::quote(t.component->object().path()) +

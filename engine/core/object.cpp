@@ -284,7 +284,7 @@ int GameObject::sendOperation(std::string_view operation, const Value& argument)
   for (size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i].get();
     if (c->destroyed_) continue;
-    const OpInfo* op = c->type_->findOp(operation);
+    const OpInfo* op = c->type_->findOp(operation, argument);
     if (!op) continue;
     Value arg;
     std::string err;

@@ -89,6 +89,18 @@ const OpInfo* TypeInfo::findOp(std::string_view n) const {
   return nullptr;
 }
 
+const OpInfo* TypeInfo::findOp(std::string_view n, const Value& argument) const {
+  const OpInfo* first = nullptr;
+  for (auto& o : ops) {
+    if (o.name != n) continue;
+    if (!first) first = &o;
+    Value coerced;
+    std::string error;
+    if (coerceArgument(o, argument, coerced, error)) return &o;
+  }
+  return first;
+}
+
 TypeRegistry& TypeRegistry::global() {
   static TypeRegistry r;
   return r;

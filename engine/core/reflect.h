@@ -19,7 +19,8 @@
 // Ref<GameObject>, Ref<AnyComponent>, PrefabRef, AssetRef<T>, CallBinding, and
 // std::vector of any of these. Static fields are declared the same way (pass the
 // address of the static). Operations take nothing or one int, float, bool, text or
-// object; an operation returning Sequence starts that sequence when called.
+// object; an operation returning Sequence starts that sequence when called. Several
+// operations may share a name if their arguments differ; a call picks by its argument.
 #include <functional>
 #include <memory>
 #include <span>
@@ -133,7 +134,12 @@ struct TypeInfo {
   bool (*isInstance)(const Component*) = nullptr;
 
   const FieldInfo* findField(std::string_view n) const;
+  // The first operation of that name (delayed calls and sequences take no argument).
   const OpInfo* findOp(std::string_view n) const;
+  // Operations may share a name when they take different arguments (a hit by points
+  // and a hit without): the first of that name that takes `argument`, else the first
+  // of that name (whose argument check then reports the mismatch), else nullptr.
+  const OpInfo* findOp(std::string_view n, const Value& argument) const;
 };
 
 template <class T>

@@ -292,7 +292,7 @@ std::string convert(const ValueDesc& v, const FieldInfo& f, Value& out, World& w
       bool found = v.text == "SetActive" && arg.kind == ValueKind::Bool;
       std::string why = v.text == "SetActive" ? "SetActive takes true or false" : "";
       for (auto& c : o->components())
-        if (const OpInfo* op = c->type().findOp(v.text)) {
+        if (const OpInfo* op = c->type().findOp(v.text, arg)) {
           Value coerced;
           std::string e;
           if (coerceArgument(*op, arg, coerced, e)) found = true;

@@ -1,0 +1,24 @@
+#include "game/combat/combat.h"
+
+#include "game/combat/damage_giver.h"
+#include "game/combat/health_manager.h"
+#include "game/combat/shooter_health.h"
+
+namespace game {
+
+void damageGiver::describe(engine::TypeBuilder<damageGiver>& t) {
+  t.field("DamageToGive", &damageGiver::DamageToGive).field("HitFx", &damageGiver::HitFx);
+}
+
+}  // namespace game
+
+namespace game::combat {
+
+void registerTypes(engine::TypeRegistry& registry) {
+  registry.add<HealthManager>();
+  registry.add<HitBoxEnemy>();
+  registry.add<damageGiver>();
+  registry.add<ShooterHealth>();
+}
+
+}  // namespace game::combat
