@@ -4,7 +4,6 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "game/mission/objectives.h"
-#include "game/rescue/rescue.h"
 
 namespace game::rescue {
 
@@ -21,7 +20,5 @@ void CheckPoint::reached(engine::GameObject& by) {
   if (auto* objectives = game::ObjectiveHandler_ZI3::get()) objectives->Progressed();
   object().setActive(false);
 }
-
-void registerTypes(engine::TypeRegistry& registry) { registry.add<CheckPoint>(); }
 
 }  // namespace game::rescue

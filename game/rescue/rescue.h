@@ -1,6 +1,7 @@
 #pragma once
-// Rescue missions: scripted rescues, their markers and triggers, the follow camera.
-// Today: the objective checkpoint.
+// Rescue missions: the scripted rescues (RescueController), their markers and triggers
+// (markers.h, checkpoint.h) and the follow camera that films them (follow_camera.h).
+// The mission scene places them; app/modules.cpp registers them through this header.
 #include "engine/core/reflect.h"
 
 namespace game::rescue {
