@@ -8,6 +8,8 @@
 //   "smoke"   slow grey plume that grows and fades, blended, continuous
 //   "sparks"  fast bright specks under gravity, additive, continuous
 //   "blast"   one burst of fire and debris per cycle, additive (loop=false for one blast)
+//   "spray"   a narrow jet of water droplets under gravity, blended (tilt the object to
+//             aim it)
 // Emission runs in cycles of one second: a preset's burst at the start of each cycle,
 // `rate` particles a second throughout. Looping systems start cycle after cycle; others
 // stop after the first.

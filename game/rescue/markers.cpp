@@ -97,4 +97,12 @@ void Playtutorial::makechild() {
                                             holder->transform().localRotation());
 }
 
+void ReachTrigger::describe(TypeBuilder<ReachTrigger>& t) { t.field("onReach", &ReachTrigger::onReach); }
+
+void ReachTrigger::onTriggerEnter(Collider& other) {
+  if (!isHero(other) || !object().activeInHierarchy()) return;
+  object().setActive(false);
+  for (const CallBinding& call : onReach) world().callBinding(call, "ReachTrigger");
+}
+
 }  // namespace game::rescue

@@ -15,9 +15,11 @@
 //   Playtutorial       4 s after its first frame the model `player1` plays "playanim";
 //                      at 6.6 s it is handed to `player` (game time: it waits while the
 //                      game is stopped).
+//   ReachTrigger       trigger: the hero's first arrival calls the bound operations.
 //
 // The objective checkpoint, CheckPoint, lives in checkpoint.h.
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
@@ -70,6 +72,18 @@ class Playtutorial : public engine::Component {
   void onStart() override;
   void readytopick();
   void makechild();
+};
+
+// ReachTrigger: the first time the hero enters, calls `onReach` (operations by name,
+// like a button's bindings) and switches itself off. The rescues without destinations
+// of their own use it: the injured man's pick-up and his drop-off in mission 7, the
+// ten-second warning at the wall in mission 4.
+class ReachTrigger : public engine::Component {
+  IH_COMPONENT(ReachTrigger)
+ public:
+  std::vector<engine::CallBinding> onReach;
+
+  void onTriggerEnter(engine::Collider& other) override;
 };
 
 }  // namespace game::rescue

@@ -14,6 +14,7 @@ void registerTypes(engine::TypeRegistry& registry) {
   registry.add<Textshower>();
   registry.add<camracontrol>();
   registry.add<Playtutorial>();
+  registry.add<ReachTrigger>();
   registry.add<SmoothFollow>();
   registry.add<RescueController>();
 }

@@ -110,6 +110,19 @@ TEST_F(RescueTriggers, ADestinationMarkerAdvancesTheRescueOnceForTheHeroAndIgnor
   EXPECT_EQ(std::count(engine::Log::lines().begin(), engine::Log::lines().end(), "player"), 1);
 }
 
+TEST_F(RescueTriggers, AReachTriggerCallsItsBindingsOnTheHerosFirstArrivalOnly) {
+  scene(std::string(kGameController) + walker("Hero", "Player", {0, 1, -10}) + walker("Guard", "Enemy", {5, 1, -10}) +
+        box("Cue", {0, 1, 0}, true, "ReachTrigger", "    onReach = [@GameController -> starton_failtime]\n"));
+  auto* rescue = w().findComponent<game::rescue::RescueController>();
+  moveTo("Guard", {0, 1, 0});
+  EXPECT_FALSE(rescue->timecheck);
+  EXPECT_TRUE(active("Cue"));
+  moveTo("Hero", {0, 1, 0});
+  EXPECT_TRUE(rescue->timecheck);
+  EXPECT_GT(rescue->time, 9.9f) << "a 10 s countdown, just started";
+  EXPECT_FALSE(active("Cue")) << "it switches itself off";
+}
+
 TEST_F(RescueTriggers, LeavingOneFireZoneWhileInAnotherClearsTheFlagAndNoZoneLetsItOutliveTheScene) {
   scene(walker("Hero", "Player", {0, 1, -10}) + box("ZoneA", {0, 1, 0}, true, "Firechecker") +
         box("ZoneB", {1.5f, 1, 0}, true, "Firechecker"));
@@ -136,17 +149,35 @@ TEST_F(RescueTriggers, LeavingOneFireZoneWhileInAnotherClearsTheFlagAndNoZoneLet
 }
 
 TEST_F(RescueTriggers, ACheckpointCountsOnceAsATriggerOrAsASolidContact) {
+  // One mission of two objectives, so that one checkpoint is one step.
+  const char* objectives = R"(object "Objectives"
+  component Level
+    All = [@"Objectives/Reach", @"Objectives/Leave"]
+  end
+  object "Reach"
+    component Objective
+    end
+  end
+  object "Leave"
+    component Objective
+    end
+  end
+end
+object "Handler"
+  component ObjectiveHandler_ZI3
+    AllObjectives = [@"Objectives"]
+  end
+end
+)";
   for (bool trigger : {true, false}) {
     SCOPED_TRACE(trigger ? "trigger" : "solid");
-    scene(std::string(kGameController) + walker("Hero", "Player", {0, 1, -10}) +
-          box("Point", {0, 1, 0}, trigger, "CheckPoint"));
-    auto& objectives = *game::ObjectiveHandler_ZI3::get();
-    // Sets of nothing still count Progress: the handler only needs a level to advance.
-    objectives.AllObjectives.clear();
-    auto* level = obj("GameController").addComponent<game::Level>();
-    objectives.AllObjectives.push_back(level);
-    moveTo("Hero", {0, 1, trigger ? 0.f : 1.2f});
-    EXPECT_EQ(objectives.Progress, 1);
+    scene(std::string(objectives) + walker("Hero", "Player", {0, 1, -10}) + box("Point", {0, 1, 0}, trigger, "CheckPoint"));
+    auto& handler = *game::ObjectiveHandler_ZI3::get();
+    handler.InitObjeiveMech();
+    moveTo("Hero", {0, 1, trigger ? 0.f : -1.2f});
+    moveTo("Hero", {0, 1, -10});
+    moveTo("Hero", {0, 1, trigger ? 0.f : -1.2f});
+    EXPECT_EQ(handler.Progress, 1);
     EXPECT_FALSE(active("Point"));
   }
 }
