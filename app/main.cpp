@@ -16,6 +16,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/open_page.h"
 #include "engine/platform/prefs.h"
+#include "game/shell/settings_screen.h"
 
 namespace {
 
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
   });
   engine::PageOpener::setHeadless(opt.headless);
   engine::Prefs::open(opt.dataDir);
+  // What the player chose on the settings screen, above the files, below the command line.
+  game::applySavedSettings(settings, commandLine);
 
   app::registerAllTypes();
   engine::WorldConfig wc{opt.contentDir, opt.seed};

@@ -1,5 +1,7 @@
 #include "engine/audio/audio.h"
 
+#include "engine/core/settings.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
+#include "engine/core/settings.h"
 
 namespace engine {
 namespace {
@@ -61,9 +64,17 @@ void Audio::callback(void* self, uint8_t* stream, int bytes) {
   static_cast<Audio*>(self)->mixer_->mix(reinterpret_cast<float*>(stream), size_t(bytes) / (2 * sizeof(float)));
 }
 
+void Audio::setMusicVolume(float volume) { musicVolume_ = std::clamp(volume, 0.f, 1.f); }
+void Audio::setEffectsVolume(float volume) { effectsVolume_ = std::clamp(volume, 0.f, 1.f); }
+
+void Audio::applySettings(const Settings& settings) {
+  setMusicVolume(settings.getFloat("audio.music_volume", 1));
+  setEffectsVolume(settings.getFloat("audio.effects_volume", 1));
+}
+
 VoiceId Audio::playClipAtPoint(const AudioClip* clip, Vec3 position, float volume) {
   VoiceParams p;
-  p.volume = volume;
+  p.volume = volume * effectsVolume_;
   p.spatial = true;
   p.position = position;
   return mixer_->play(shared(clip), p);
@@ -71,7 +82,7 @@ VoiceId Audio::playClipAtPoint(const AudioClip* clip, Vec3 position, float volum
 
 VoiceId Audio::playClip(const AudioClip* clip, float volume) {
   VoiceParams p;
-  p.volume = volume;
+  p.volume = volume * effectsVolume_;
   return mixer_->play(shared(clip), p);
 }
 
@@ -118,6 +129,7 @@ void AudioSource::describe(TypeBuilder<AudioSource>& t) {
       .field("spatial", &AudioSource::spatial)
       .field("minDistance", &AudioSource::minDistance)
       .field("maxDistance", &AudioSource::maxDistance)
+      .field("music", &AudioSource::music)
       .op("Play", &AudioSource::play)
       .op("Stop", &AudioSource::stop)
       .op("Pause", &AudioSource::pause);
@@ -128,6 +140,7 @@ Audio* AudioSource::service() const { return world().service<Audio>(); }
 VoiceParams AudioSource::params() const {
   VoiceParams p;
   p.volume = volume;
+  if (const Audio* audio = service()) p.volume *= music ? audio->musicVolume() : audio->effectsVolume();
   p.pitch = pitch;
   p.loop = loop;
   p.spatial = spatial;
@@ -169,7 +182,7 @@ void AudioSource::playOneShot(const AudioClip* sound, float volumeScale) {
   if (!audio || !sound) return;
   VoiceParams p = params();
   p.loop = false;
-  p.volume = volume * volumeScale;
+  p.volume *= volumeScale;
   VoiceId v = audio->mixer().play(shared(sound), p);
   if (!v) return;
   oneShots_[nextOneShot_] = v;
@@ -215,6 +228,7 @@ void AudioSource::follow(Mixer& mixer) {
 namespace audio {
 
 AudioModule::AudioModule(World& world, bool useDevice) : world_(world), audio_(useDevice) {
+  audio_.applySettings(Settings::global());
   world_.setService<Audio>(&audio_);
   world_.addSystem(this);
 }

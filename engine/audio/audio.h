@@ -12,6 +12,10 @@
 //
 // The listener is the active object tagged "MainCamera"; it is read once a frame after
 // the cameras moved, together with the positions and volumes of playing sources.
+//
+// Two volumes the player sets: music (sources marked `music`) and effects (every other
+// sound). They come from the settings "audio.music_volume" and "audio.effects_volume"
+// (0..1) at install and on applySettings, and reach playing voices within a frame.
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -27,6 +31,7 @@
 namespace engine {
 
 class AudioSource;
+class Settings;
 
 class Audio {
  public:
@@ -49,6 +54,13 @@ class Audio {
   bool paused() const { return paused_; }
   void setMasterVolume(float volume) { mixer_->setMasterVolume(volume); }
   float masterVolume() const { return mixer_->masterVolume(); }
+  // 0..1 each; out-of-range values are clamped.
+  void setMusicVolume(float volume);
+  void setEffectsVolume(float volume);
+  float musicVolume() const { return musicVolume_; }
+  float effectsVolume() const { return effectsVolume_; }
+  // Re-reads "audio.music_volume" and "audio.effects_volume"; a missing key keeps 1.
+  void applySettings(const Settings& settings);
 
   // Mixes `frames` stereo frames (2 × frames floats, interleaved) into `out` and moves
   // the voices on. For tests and tools; with a device open the callback does this.
@@ -69,6 +81,7 @@ class Audio {
   uint32_t device_ = 0;
   bool ownsSubsystem_ = false;
   bool paused_ = false;
+  float musicVolume_ = 1, effectsVolume_ = 1;
   double pendingFrames_ = 0;  // headless clock: fraction of a frame carried over
   std::vector<AudioSource*> sources_;
 };
@@ -87,6 +100,7 @@ class AudioSource : public Component {
   bool spatial = false;
   float minDistance = 1;
   float maxDistance = 500;
+  bool music = false;         // follows the music volume; otherwise the effects volume
 
   // Starts `clip` from its beginning (or resumes it after pause()).
   void play();

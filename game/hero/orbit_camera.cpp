@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/settings.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
@@ -28,6 +29,8 @@ void ThirdPersonOrbitCam::describe(engine::TypeBuilder<ThirdPersonOrbitCam>& t) 
       .field("smooth", &ThirdPersonOrbitCam::smooth)
       .field("horizontalAimingSpeed", &ThirdPersonOrbitCam::horizontalAimingSpeed)
       .field("verticalAimingSpeed", &ThirdPersonOrbitCam::verticalAimingSpeed)
+      .field("lookSensitivity", &ThirdPersonOrbitCam::lookSensitivity)
+      .field("invertLook", &ThirdPersonOrbitCam::invertLook)
       .field("maxVerticalAngle", &ThirdPersonOrbitCam::maxVerticalAngle)
       .field("minVerticalAngle", &ThirdPersonOrbitCam::minVerticalAngle)
       .field("Axis_X", &ThirdPersonOrbitCam::Axis_X)
@@ -55,7 +58,13 @@ void ThirdPersonOrbitCam::describe(engine::TypeBuilder<ThirdPersonOrbitCam>& t) 
 
 engine::Camera* ThirdPersonOrbitCam::camera() const { return object().getComponentInChildren<engine::Camera>(true); }
 
+void ThirdPersonOrbitCam::applySettings(const engine::Settings& settings) {
+  lookSensitivity = std::clamp(settings.getFloat("controls.camera_sensitivity", lookSensitivity), 0.1f, 4.f);
+  invertLook = settings.getBool("controls.invert_look", invertLook);
+}
+
 void ThirdPersonOrbitCam::onCreate() {
+  applySettings(engine::Settings::global());
   cam = &object();
   engine::Transform& self = transform();
   if (engine::GameObject* hero = player.get()) {
@@ -89,8 +98,9 @@ void ThirdPersonOrbitCam::lateUpdate() {
       y = input->axis("Mouse Y");
     }
   }
-  angleH += std::clamp(x, -1.f, 1.f) * horizontalAimingSpeed * dt;
-  angleV += std::clamp(y, -1.f, 1.f) * verticalAimingSpeed * dt;
+  if (invertLook) y = -y;
+  angleH += std::clamp(x, -1.f, 1.f) * horizontalAimingSpeed * lookSensitivity * dt;
+  angleV += std::clamp(y, -1.f, 1.f) * verticalAimingSpeed * lookSensitivity * dt;
   angleV = std::clamp(angleV, minVerticalAngle, std::max(minVerticalAngle, targetMaxVerticalAngle));
 
   const Quat camYRotation = engine::quatAngleAxis(angleH, {0, 1, 0});

@@ -19,6 +19,10 @@
 #include "engine/core/object.h"
 #include "engine/render/components.h"
 
+namespace engine {
+class Settings;
+}
+
 namespace game::hero {
 
 class ThirdPersonOrbitCam : public engine::Component {
@@ -30,6 +34,8 @@ class ThirdPersonOrbitCam : public engine::Component {
   float smooth = 10;                            // blend rate of pivot and camera offsets
   float horizontalAimingSpeed = 400;            // degrees a second at full input
   float verticalAimingSpeed = 400;
+  float lookSensitivity = 1;                    // the player's factor on both aiming speeds
+  bool invertLook = false;                      // up on the look input pitches down
   float maxVerticalAngle = 30;                  // default upper pitch limit
   float minVerticalAngle = -60;
   std::string Axis_X = "Mouse X";               // touch mode: virtual axis that turns
@@ -49,6 +55,8 @@ class ThirdPersonOrbitCam : public engine::Component {
 
   void onCreate() override;
   void lateUpdate() override;
+  // "controls.camera_sensitivity" and "controls.invert_look", when set (also on creation).
+  void applySettings(const engine::Settings& settings);
 
   void SetTargetOffsets(engine::Vec3 newPivotOffset, engine::Vec3 newCamOffset);
   void ResetTargetOffsets();
