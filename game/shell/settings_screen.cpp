@@ -8,6 +8,7 @@
 #include "engine/core/settings.h"
 #include "engine/core/world.h"
 #include "engine/platform/prefs.h"
+#include "engine/render/renderer.h"
 #include "game/frontend/front_common.h"
 #include "game/hero/behaviour_manager.h"
 #include "game/hero/orbit_camera.h"
@@ -56,7 +57,20 @@ void applySettingsToGame(World& world) {
     hero::BasicBehaviour::Touch_controlls = hero->touch;
   }
   if (auto* cam = world.findComponent<hero::ThirdPersonOrbitCam>(true)) cam->applySettings(s);
+  if (Renderer* renderer = world.service<Renderer>()) renderer->applySettings(s);
 }
+
+namespace {
+// The value in force: the settings' own, or for an unset graphics preset the one the
+// renderer chose for this device.
+std::string valueInForce(World& world, const SettingDef& def) {
+  const Settings& s = Settings::global();
+  if (s.has(def.key)) return s.getString(def.key);
+  if (std::string_view(def.key) == "graphics.quality")
+    if (const Renderer* renderer = world.service<Renderer>()) return renderer->quality().preset;
+  return def.shownWhenUnset;
+}
+}  // namespace
 
 void changeSetting(World& world, std::string_view key, const std::string& value) {
   Settings::global().set(std::string(key), value, "settings screen");
@@ -100,7 +114,7 @@ void SettingRow::refresh() {
   const SettingDef* def = findKeptSetting(key);
   ui::Text* label = value.get();
   if (!def || !label) return;
-  label->setText(shown(*def, Settings::global().getString(key, def->shownWhenUnset)));
+  label->setText(shown(*def, valueInForce(world(), *def)));
 }
 
 void SettingRow::step(int direction) {
@@ -110,7 +124,7 @@ void SettingRow::step(int direction) {
     return;
   }
   if (auto* screen = world().findComponent<SettingsScreen>()) frontend::playButtonSound(*screen, screen->buttonSound);
-  std::string now = Settings::global().getString(key, def->shownWhenUnset);
+  std::string now = valueInForce(world(), *def);
   std::string next;
   if (def->kind == Kind::Fraction || def->kind == Kind::Number) {
     float v = Settings::global().getFloat(key, std::strtof(def->shownWhenUnset, nullptr));

@@ -2,6 +2,7 @@
 // is kept under a key of its own, and the start-up folding lets the command line win.
 #include "engine/audio/audio.h"
 #include "engine/input/input.h"
+#include "engine/render/renderer.h"
 #include "game/hero/behaviour_manager.h"
 #include "game/hero/orbit_camera.h"
 #include "game/shell/settings_screen.h"
@@ -53,12 +54,20 @@ TEST_F(SettingsScreenTest, EachRowAppliesAtOnceInAPausedMissionAndIsKeptUnderIts
   EXPECT_FALSE(hero.touch);
   EXPECT_FALSE(game::hero::BasicBehaviour::Touch_controlls) << "keyboard and mouse from now on";
   EXPECT_EQ(shown("Controls"), "Keyboard");
+  auto* renderer = w().service<engine::Renderer>();
+  Settings::global().set("graphics.quality", "high");
   row("Quality", "Lower");
   EXPECT_EQ(Settings::global().getString("graphics.quality"), "medium");
   row("Resolution", "Lower");
   EXPECT_FLOAT_EQ(Settings::global().getFloat("graphics.resolution_scale"), 0.75f);
   row("FrameCap", "Raise");
   EXPECT_EQ(Settings::global().getString("graphics.frame_cap"), "30") << "two choices: either way turns";
+  if (renderer) {
+    EXPECT_EQ(renderer->quality().preset, "medium");
+    EXPECT_EQ(renderer->quality().shadowMapSize, 1024);
+    EXPECT_FLOAT_EQ(renderer->quality().resolutionScale, 0.75f);
+    EXPECT_EQ(renderer->quality().frameCap, 30);
+  }
 
   // At the ends the values stop.
   for (int i = 0; i < 5; ++i) row("Music", "Raise");
