@@ -3,6 +3,7 @@
 #include "game/combat/damage_giver.h"
 #include "game/combat/health_manager.h"
 #include "game/combat/shooter_health.h"
+#include "game/combat/weapons.h"
 
 namespace game {
 
@@ -19,6 +20,9 @@ void registerTypes(engine::TypeRegistry& registry) {
   registry.add<HitBoxEnemy>();
   registry.add<damageGiver>();
   registry.add<ShooterHealth>();
+  registry.add<Projectile>();
+  registry.add<ProjectileLauncher>();
+  registry.add<DamageReceiver>();
 }
 
 }  // namespace game::combat

@@ -42,8 +42,8 @@ float ShooterHealth::fill() const {
 
 void ShooterHealth::EnemyHealth() {
   if (defeated_) return;
-  if (GameObject* hero = Target.get())
-    if (glm::distance(transform().position(), hero->transform().position()) >= kReach) return;
+  GameObject* hero = Target ? Target.get() : world().findWithTag("Player");
+  if (hero && glm::distance(transform().position(), hero->transform().position()) >= kReach) return;
   if (auto* source = object().getComponent<AudioSource>()) source->play();
   Component* stationary = combat::componentOfType(object(), "EnemyShoot");
   Component* chaser = combat::componentOfType(object(), "ShooterControler");

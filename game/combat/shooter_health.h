@@ -25,7 +25,7 @@ class ShooterHealth : public engine::Component {
 
  public:
   engine::Ref<engine::GameObject> HealthBar;  // carries the bar Image; its parent is the holder
-  engine::Ref<engine::GameObject> Target;     // the hero
+  engine::Ref<engine::GameObject> Target;     // the hero; unset: the object tagged "Player"
   std::vector<engine::AssetRef<engine::AudioClip>> clips;  // hit sounds
 
   void onContactEnter(const engine::Contact& contact) override;
