@@ -1,9 +1,13 @@
 // ironhold: the game. In a window by default; `--headless` runs the same game offscreen
 // on a virtual clock, `--scenario FILE` drives such a run from a script.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -47,6 +51,28 @@ void usage() {
       "  --set KEY=VALUE       override a setting");
 }
 
+// A number option must be a number, whole and in range: anything else ends the run with
+// one line and exit code 2 rather than running for ever or with a silent zero.
+[[noreturn]] void badNumber(const std::string& option, const char* text, const char* expected) {
+  std::fprintf(stderr, "ironhold: %s expects %s, got '%s'\n", option.c_str(), expected, text);
+  std::exit(2);
+}
+template <class T>
+T wholeNumber(const std::string& option, const char* text, T lo, T hi, const char* expected) {
+  T v{};
+  const char* end = text + std::strlen(text);
+  auto r = std::from_chars(text, end, v);
+  if (r.ec != std::errc() || r.ptr != end || v < lo || v > hi) badNumber(option, text, expected);
+  return v;
+}
+float seconds(const std::string& option, const char* text) {
+  float v = 0;
+  const char* end = text + std::strlen(text);
+  auto r = std::from_chars(text, end, v);
+  if (r.ec != std::errc() || r.ptr != end || !(v > 0 && v <= 1)) badNumber(option, text, "seconds in (0, 1]");
+  return v;
+}
+
 bool parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -60,9 +86,10 @@ bool parse(int argc, char** argv, Options& o) {
     if (a == "--headless") o.headless = true;
     else if (a == "--scenario") { o.scenario = next("a file"); o.headless = true; }
     else if (a == "--events") o.events = next("a file");
-    else if (a == "--seed") o.seed = std::strtoull(next("a number"), nullptr, 10);
-    else if (a == "--frame-time") o.frameTime = std::strtof(next("seconds"), nullptr);
-    else if (a == "--frames") o.frames = std::strtol(next("a number"), nullptr, 10);
+    else if (a == "--seed")
+      o.seed = wholeNumber<uint64_t>(a, next("a number"), 0, UINT64_MAX, "a whole number from 0 to 18446744073709551615");
+    else if (a == "--frame-time") o.frameTime = seconds(a, next("seconds"));
+    else if (a == "--frames") o.frames = wholeNumber<long>(a, next("a number"), 0, LONG_MAX, "a whole number of frames, 0 or more");
     else if (a == "--scene") o.scene = next("a scene name");
     else if (a == "--data-dir") o.dataDir = next("a folder");
     else if (a == "--content") o.contentDir = next("a folder");
@@ -72,10 +99,6 @@ bool parse(int argc, char** argv, Options& o) {
       std::fprintf(stderr, "ironhold: unknown option '%s' (see --help)\n", a.c_str());
       return false;
     }
-  }
-  if (!(o.frameTime > 0 && o.frameTime <= 1)) {
-    std::fprintf(stderr, "ironhold: --frame-time must be in (0, 1] seconds\n");
-    return false;
   }
   return true;
 }

@@ -2,11 +2,12 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
 #include <sstream>
 
 #include "engine/core/events.h"
 #include "engine/core/log.h"
+#include "engine/core/module_support.h"
 #include "engine/platform/prefs.h"
 
 namespace app {
@@ -54,9 +55,30 @@ bool parseInt(const std::string& s, int& out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
+// Finite only: "nan" and "inf" are words, not numbers, to a script.
 bool parseFloat(const std::string& s, float& out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+// The longest waits a script may ask for: an hour of game time, or a million frames.
+constexpr float kMaxWaitSeconds = 3600;
+constexpr float kMaxWaitFrames = 1e6f;
+
+// A script line as it goes into a message: control bytes as \xNN, not raw.
+std::string printable(const std::string& s) {
+  std::string r;
+  for (char c : s) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      r += hex;
+    } else {
+      r += c;
+    }
+  }
+  return r;
 }
 
 // A bare or quoted word as the loosest fitting value.
@@ -238,14 +260,16 @@ bool ScenarioRunner::objectArgument(const std::string& arg, GameObject*& out, st
 }
 
 bool ScenarioRunner::runFile(const std::string& path, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = path + ": cannot read the scenario";
+  std::string text, why;
+  if (!readTextFile(path, text, &why, kFileLimit)) {
+    error = path + ": cannot read the scenario (" + why + ")";
     return false;
   }
-  std::stringstream s;
-  s << in.rdbuf();
-  return runText(s.str(), path, error);
+  if (size_t nul = text.find('\0'); nul != std::string::npos) {
+    error = path + ": not a text file (a NUL byte at offset " + std::to_string(nul) + ")";
+    return false;
+  }
+  return runText(text, path, error);
 }
 
 bool ScenarioRunner::runText(const std::string& text, const std::string& name, std::string& error) {
@@ -271,7 +295,7 @@ bool ScenarioRunner::runText(const std::string& text, const std::string& name, s
     size_t lead = trimmed.find_first_not_of(" \t");
     trimmed = lead == std::string::npos ? "" : trimmed.substr(lead);
     if (!ok) {
-      error = name + ":" + std::to_string(number) + ": " + trimmed + ": text is not closed with '\"'";
+      error = name + ":" + std::to_string(number) + ": " + printable(trimmed) + ": text is not closed with '\"'";
       return false;
     }
     if (words.empty()) continue;
@@ -284,7 +308,7 @@ bool ScenarioRunner::runText(const std::string& text, const std::string& name, s
     }
     std::string why;
     if (!command(words, why)) {
-      error = name + ":" + std::to_string(number) + ": " + trimmed + ": " + why;
+      error = name + ":" + std::to_string(number) + ": " + printable(trimmed + ": " + why);
       return false;
     }
     ++commands;
@@ -458,15 +482,16 @@ bool ScenarioRunner::command(const std::vector<std::string>& w, std::string& why
     bool seconds = !a.empty() && a.back() == 's';
     if (seconds) a.pop_back();
     float amount;
-    if (!parseFloat(a, amount) || amount < 0 || (c == "wait-real" && !seconds) || (!seconds && std::floor(amount) != amount)) {
-      why = "expected a whole number of frames or seconds like 2.5s, got '" + w[1] + "'";
+    if (!parseFloat(a, amount) || amount < 0 || (c == "wait-real" && !seconds) || (!seconds && std::floor(amount) != amount) ||
+        amount > (seconds ? kMaxWaitSeconds : kMaxWaitFrames)) {
+      why = "expected a whole number of frames (up to 1000000) or seconds like 2.5s (up to 3600), got '" + w[1] + "'";
       return false;
     }
     if (!seconds) {
       step(int(amount));
       return true;
     }
-    const int cap = int(amount / frameTime_) * 20 + 600;
+    const int cap = saturatingInt(double(amount) / frameTime_ * 20 + 600);
     if (c == "wait-real") {
       double until = world_.time().unscaledTime() + amount - 1e-6;
       waitUntil([&] { return world_.time().unscaledTime() >= until; }, cap);

@@ -13,8 +13,9 @@
 //   click TYPE.FIELD              click the button a field refers to, through the UI
 //   axis NAME VALUE               hold a virtual axis until changed
 //   button NAME down|up           press or release a virtual button
-//   wait N | wait Ns              N frames, or N seconds of game time
-//   wait-real Ns                  N seconds of unscaled time
+//   wait N | wait Ns              N frames, or N seconds of game time (at most a million
+//                                 frames or 3600 s)
+//   wait-real Ns                  N seconds of unscaled time (at most 3600 s)
 //   pref set KEY VALUE            preference store (int, or "text")
 //   pref expect KEY VALUE
 //   expect scene NAME
@@ -47,7 +48,9 @@ struct ScenarioHooks {
 class ScenarioRunner {
  public:
   ScenarioRunner(engine::World& world, float frameTime, ScenarioHooks hooks);
-  // Runs the file; on failure `error` holds "FILE:LINE: COMMAND: what was seen".
+  // Runs the file; on failure `error` holds "FILE:LINE: COMMAND: what was seen". Only a
+  // regular text file up to kFileLimit bytes is run.
+  static constexpr size_t kFileLimit = size_t(4) << 20;
   bool runFile(const std::string& path, std::string& error);
   bool runText(const std::string& text, const std::string& name, std::string& error);
   // One line for a passing run.

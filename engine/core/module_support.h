@@ -15,17 +15,34 @@
 
 namespace engine {
 
-// Reads a whole file into `out`; false (and `out` untouched) when it cannot be read.
-// A folder of that name is refused up front: reading one throws from the stream.
-inline bool readTextFile(const std::string& path, std::string& out) {
+// Reads a whole file into `out`; false (and `out` untouched) when it cannot be read, with
+// the reason in `why` if given. Only regular files are read: a folder, a device such as
+// /dev/zero or a FIFO is refused before opening it (reading one throws, never ends or
+// blocks), and so is a file larger than `maxBytes`.
+inline constexpr size_t kTextFileLimit = size_t(64) << 20;
+inline bool readTextFile(const std::string& path, std::string& out, std::string* why = nullptr,
+                         size_t maxBytes = kTextFileLimit) {
+  auto refuse = [&](std::string reason) {
+    if (why) *why = std::move(reason);
+    return false;
+  };
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  auto status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) return refuse("no such file");
+  if (!std::filesystem::is_regular_file(status)) return refuse("not a regular file");
+  auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > maxBytes) return refuse("larger than " + std::to_string(maxBytes) + " bytes");
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return false;
-  out = text.str();
+  if (!in) return refuse("cannot read the file");
+  std::string text;
+  if (!ec) text.reserve(size_t(size));
+  char chunk[16384];
+  // The size can change under us: stop reading one byte past the limit.
+  while (text.size() <= maxBytes && in.read(chunk, sizeof chunk).gcount() > 0)
+    text.append(chunk, size_t(in.gcount()));
+  if (in.bad()) return refuse("cannot read the file");
+  if (text.size() > maxBytes) return refuse("larger than " + std::to_string(maxBytes) + " bytes");
+  out = std::move(text);
   return true;
 }
 

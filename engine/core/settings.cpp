@@ -1,9 +1,10 @@
 #include "engine/core/settings.h"
 
 #include <charconv>
-#include <fstream>
+#include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/core/module_support.h"
 
 namespace engine {
 
@@ -20,11 +21,17 @@ Settings& Settings::global() {
 }
 
 bool Settings::loadFile(const std::string& path, bool required) {
-  std::ifstream in(path);
-  if (!in) {
-    if (required) logLine("settings: cannot read ", path);
+  std::string text, why;
+  if (!readTextFile(path, text, &why, kFileLimit)) {
+    // A player's own file may well be missing; anything else in its place is worth a line.
+    if (required || why != "no such file") logLine("settings: ", path, ": ", why);
     return false;
   }
+  if (size_t nul = text.find('\0'); nul != std::string::npos) {
+    logLine("settings: ", path, ": not a text file (a NUL byte at offset ", nul, ")");
+    return false;
+  }
+  std::istringstream in(text);
   std::string line, section;
   int n = 0;
   while (std::getline(in, line)) {

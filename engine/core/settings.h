@@ -15,7 +15,10 @@ namespace engine {
 
 class Settings {
  public:
-  // Reads a file into the layer; false (and one log line) if it cannot be read.
+  // Reads a file into the layer; false (and one log line) if it cannot be read, is no
+  // regular file, holds a NUL byte or is larger than kFileLimit. A missing file that is
+  // not `required` is no fault and logs nothing.
+  static constexpr size_t kFileLimit = size_t(1) << 20;
   bool loadFile(const std::string& path, bool required);
   // "key=value" from the command line.
   bool setFromArgument(std::string_view keyEqualsValue);

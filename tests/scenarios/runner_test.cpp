@@ -2,6 +2,8 @@
 // must name the right line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "app/scenario.h"
@@ -140,6 +142,63 @@ TEST_F(RunnerTest, FailuresNameTheLineTheCommandAndWhatWasSeen) {
     SetUp();
     std::string error;
     EXPECT_FALSE(run(c.script, error)) << c.script;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST_F(RunnerTest, NumbersAreFiniteAndInRange) {
+  const std::string wait = "expected a whole number of frames (up to 1000000) or seconds like 2.5s (up to 3600), got '";
+  struct Case {
+    std::string script, error;
+  } cases[] = {
+      {"wait 1e10\n", "test.scenario:1: wait 1e10: " + wait + "1e10'"},
+      {"wait 1000001\n", "test.scenario:1: wait 1000001: " + wait + "1000001'"},
+      {"wait-real 1e9s\n", "test.scenario:1: wait-real 1e9s: " + wait + "1e9s'"},
+      {"wait nans\n", "test.scenario:1: wait nans: " + wait + "nans'"},
+      {"wait infs\n", "test.scenario:1: wait infs: " + wait + "infs'"},
+      {"wait 3000000000s\n", "test.scenario:1: wait 3000000000s: " + wait + "3000000000s'"},
+      {"set Counter.rate nan\n", "test.scenario:1: set Counter.rate nan: rate expects float, got 'nan'"},
+      {"set Counter.rate 1e39\n", "test.scenario:1: set Counter.rate 1e39: rate expects float, got '1e39'"},
+      {"wait 2\x1b[2J\n", "test.scenario:1: wait 2\\x1b[2J: " + wait + "2\\x1b[2J'"},
+  };
+  for (auto& c : cases) {
+    SetUp();
+    std::string error;
+    EXPECT_FALSE(run(c.script, error)) << c.script;
+    EXPECT_EQ(error, c.error);
+  }
+  // The largest wait allowed still runs, and to the frame.
+  SetUp();
+  std::string error;
+  app::ScenarioRunner runner(*world, 1.f, {});
+  EXPECT_TRUE(runner.runText("wait 3600s\n", "test.scenario", error)) << error;
+  EXPECT_NEAR(world->time().time(), 3600, 1.5);
+}
+
+TEST_F(RunnerTest, OnlyRegularTextFilesUnderTheCapAreRun) {
+  auto folder = dir.path() / "a-folder";
+  std::filesystem::create_directories(folder);
+  auto fifo = dir.path() / "a-fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto binary = dir.path() / "binary";
+  std::ofstream(binary, std::ios::binary) << std::string("wait 1\n\x7f" "ELF\0\0\x01", 14);
+  auto huge = dir.path() / "huge.scenario";
+  std::ofstream(huge).close();
+  std::filesystem::resize_file(huge, app::ScenarioRunner::kFileLimit + 1);
+  const struct {
+    std::string path, error;
+  } cases[] = {
+      {folder.string(), folder.string() + ": cannot read the scenario (not a regular file)"},
+      {"/dev/zero", "/dev/zero: cannot read the scenario (not a regular file)"},
+      {fifo.string(), fifo.string() + ": cannot read the scenario (not a regular file)"},
+      {binary.string(), binary.string() + ": not a text file (a NUL byte at offset 11)"},
+      {huge.string(), huge.string() + ": cannot read the scenario (larger than 4194304 bytes)"},
+      {(dir.path() / "missing").string(), (dir.path() / "missing").string() + ": cannot read the scenario (no such file)"},
+  };
+  for (auto& c : cases) {
+    app::ScenarioRunner runner(*world, 1.f / 60, {});
+    std::string error;
+    EXPECT_FALSE(runner.runFile(c.path, error)) << c.path;
     EXPECT_EQ(error, c.error);
   }
 }

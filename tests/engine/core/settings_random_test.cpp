@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "engine/core/log.h"
@@ -29,6 +31,36 @@ TEST(Settings, LaterLayersWinAndBadValuesAreReportedOnce) {
   EXPECT_NE(Log::lines()[0].find("defaults.ini:6: 'window.height' expects a whole number, got 'tall'"), std::string::npos)
       << Log::lines()[0];
   EXPECT_FALSE(s.loadFile((dir.path() / "none.ini").string(), false));
+}
+
+TEST(Settings, OnlyRegularTextFilesUnderTheCapAreRead) {
+  testing_support::TempDir dir;
+  auto folder = dir.path() / "settings.ini";
+  std::filesystem::create_directories(folder);
+  auto fifo = dir.path() / "fifo.ini";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto binary = dir.path() / "binary.ini";
+  std::ofstream(binary, std::ios::binary) << std::string("[window]\nwidth = 1\0", 19);
+  auto huge = dir.path() / "huge.ini";
+  std::ofstream(huge).close();
+  std::filesystem::resize_file(huge, Settings::kFileLimit + 1);
+  const struct {
+    std::string path, line;
+  } cases[] = {
+      {folder.string(), "settings: " + folder.string() + ": not a regular file"},
+      {"/dev/zero", "settings: /dev/zero: not a regular file"},
+      {fifo.string(), "settings: " + fifo.string() + ": not a regular file"},
+      {binary.string(), "settings: " + binary.string() + ": not a text file (a NUL byte at offset 18)"},
+      {huge.string(), "settings: " + huge.string() + ": larger than 1048576 bytes"},
+  };
+  for (auto& c : cases) {
+    Settings s;
+    Log::clear();
+    EXPECT_FALSE(s.loadFile(c.path, false)) << c.path;
+    ASSERT_EQ(Log::lines().size(), 1u) << c.path;
+    EXPECT_EQ(Log::lines()[0], c.line);
+    EXPECT_EQ(s.getInt("window.width", 5), 5);
+  }
 }
 
 TEST(Random, SameSeedSameDrawsAndRangesHoldTheirBounds) {
