@@ -1,6 +1,6 @@
 #pragma once
 // A yard for the guards: a walkable floor, a stand-in hero (an object tagged "Player"
-// that tests move by hand), an objective handler with one Kill objective of three, and
+// that tests move by hand; the real hero fights them in fight_test.cpp), an objective handler with one Kill objective of three, and
 // the real guard prefabs placed by the test. Frames are 1/60 s.
 #include <string>
 
@@ -28,7 +28,7 @@ object "Level"
   end
 end
 object "Hero" tag="Player"
-  position 0 0 -40
+  position 0 0.9 -40
 end
 object "GameController" tag="GameController"
   component ObjectiveHandler_ZI3
@@ -81,7 +81,8 @@ class GuardYard : public gametest::GameWorld {
     for (int i = 0; i < n; ++i) w().frame(1.f / 60);
   }
   void seconds(float s) { frames(int(s * 60 + 0.5f)); }
-  void heroAt(Vec3 p) { obj("Hero").transform().setPosition(p); }
+  // The hero's origin is the middle of his capsule, 0.9 m up, as a guard's is.
+  void heroAt(Vec3 p) { obj("Hero").transform().setPosition({p.x, 0.9f, p.z}); }
   int killsLeft() { return game::ObjectiveHandler_ZI3::get()->Enemies; }
   engine::anim::Animator& animatorOf(const std::string& path) {
     return *obj(path).getComponent<engine::anim::Animator>();

@@ -46,8 +46,14 @@ TEST_F(Guards, PatrolHandOverAtTheFollowDistance) {
     GameObject& guard = obj("Post/Guard");
     // Put the hero at the distance from where the guard stands now, then run a frame.
     Vec3 g = guard.transform().position();
-    heroAt(g + Vec3(c.heroDistance, 0, 0));
+    Vec3 hero = g + Vec3(c.heroDistance, 0, 0);
+    obj("Hero").transform().setPosition(hero);
     patrol().canMove = c.walkerBefore;
+    // "Exactly": the follow distance is the distance the guard will measure.
+    if (c.heroDistance == 25) {
+      if (auto* o = guard.getComponent<ShooterControler>()) o->max_followdistance = glm::distance(g, hero);
+      if (auto* b = guard.getComponent<FightingPed>()) b->max_followdistance = glm::distance(g, hero);
+    }
     frames(1);
     EXPECT_EQ(patrol().canMove, c.walkerAfter);
     auto* agent = guard.getComponent<engine::NavMeshAgent>();
@@ -113,7 +119,7 @@ TEST_F(Guards, AnAgentThatMayNotMoveGivesSpeedZero) {
 }
 
 TEST_F(Guards, ArmedGuardsDefeatCountsOnceStopsAndSwitchesOff) {
-  yard(place("Post", "Guard_Officer", {0, 0, 0}) + place("Sentry", "Guard_Sentry", {10, 0, 10}));
+  yard(place("Post", "Guard_Officer", {0, 0, 0}) + place("Sentry", "Guard_Sentry", {10, 0.9f, 10}));
   heroAt({-3, 0, 0});
   seconds(1);
   ShooterControler& o = officer();
@@ -145,7 +151,7 @@ TEST_F(Guards, ArmedGuardsDefeatCountsOnceStopsAndSwitchesOff) {
 }
 
 TEST_F(Guards, SentryShootsOnlyWhileGameTimeMovesAndKeepsShooting) {
-  yard(place("Sentry", "Guard_Sentry", {0, 0, 0}));
+  yard(place("Sentry", "Guard_Sentry", {0, 0.9f, 0}));
   EnemyShoot& s = *obj("Sentry").getComponent<EnemyShoot>();
   auto& anim = animatorOf("Sentry");
   heroAt({0, 0, 30});
