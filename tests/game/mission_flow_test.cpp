@@ -292,8 +292,8 @@ TEST_F(MissionFlow, AnIndexPastTheLastMissionReplaysMissionFifteen) {
   EXPECT_FLOAT_EQ(timer().timeToCompleteLevel, 180);
   EXPECT_EQ(objectives().currentLevel, 15);
   EXPECT_EQ(objectives().Enemies, 2);
-  EXPECT_TRUE(active("Mission15/Guard1"));
-  EXPECT_FALSE(active("Mission01/Guard1"));
+  EXPECT_TRUE(obj("Mission15/Enemies/Guard1").activeSelf());
+  EXPECT_FALSE(obj("Mission01/Enemies/Guard1").activeSelf());
   gm().StartGame();
   objectives().EnemyKilled();
   objectives().EnemyKilled();
@@ -301,7 +301,7 @@ TEST_F(MissionFlow, AnIndexPastTheLastMissionReplaysMissionFifteen) {
   // And an index below zero plays mission 1.
   play(-3);
   EXPECT_FLOAT_EQ(timer().timeToCompleteLevel, 280);
-  EXPECT_TRUE(active("Mission01/Guard1"));
+  EXPECT_TRUE(obj("Mission01/Enemies/Guard1").activeSelf());
 }
 
 TEST_F(MissionFlow, EveryActivationOfTheLevelIntroRestartsTheObjectivesAndTheStartScreen) {

@@ -26,7 +26,7 @@ TEST_F(Objectives, AKillObjectiveCountsDownAndTheFadeCoversTheSwitchToTheNext) {
   EXPECT_TRUE(o().Started);
   EXPECT_EQ(o().Enemies, 3);
   EXPECT_EQ(text(o().enemytext), "3");
-  EXPECT_TRUE(active("Mission03/Guard1")) << "the first objective's objects show without a fade";
+  EXPECT_TRUE(obj("Mission03/Enemies/Guard1").activeSelf()) << "the first objective's objects show without a fade";
   EXPECT_FALSE(active(engine::Ref<engine::GameObject>(fade())));
 
   for (const char* shown : {"2", "1"}) {
@@ -41,11 +41,11 @@ TEST_F(Objectives, AKillObjectiveCountsDownAndTheFadeCoversTheSwitchToTheNext) {
   EXPECT_TRUE(fade()->activeSelf());
 
   seconds(0.9);  // fading in: the old objective is still there
-  EXPECT_TRUE(active("Mission03/Guard1"));
+  EXPECT_TRUE(obj("Mission03/Enemies/Guard1").activeSelf());
   EXPECT_FALSE(active("Mission03/KeyOnGround"));
   EXPECT_GT(o().toFade->color.a, 0.8f);
   seconds(0.2);  // covered: swapped
-  EXPECT_FALSE(active("Mission03/Guard1"));
+  EXPECT_FALSE(obj("Mission03/Enemies/Guard1").activeSelf());
   EXPECT_TRUE(active("Mission03/KeyOnGround"));
   seconds(0.8);  // fading out
   EXPECT_TRUE(fade()->activeSelf());
