@@ -22,6 +22,7 @@ Rigidbody* Projectile::body() const { return object().getComponent<Rigidbody>();
 
 void Projectile::launch(ProjectileLauncher& launcher, Vec3 position, Vec3 direction, float speed) {
   launcher_ = &launcher;
+  launched_ = true;
   transform().setPositionAndRotation(position, quatLookRotation(direction));
   if (Rigidbody* b = body()) {
     b->setAngularVelocity(Vec3(0));
@@ -33,6 +34,11 @@ void Projectile::launch(ProjectileLauncher& launcher, Vec3 position, Vec3 direct
 }
 
 void Projectile::park(Vec3 spot) {
+  // A shot still flying when its gun went (a defeated shooter's) is not needed again.
+  if (launched_ && !launcher_) {
+    world().destroy(&object());
+    return;
+  }
   parkSpot_ = spot;
   flying_ = false;
   if (GameObject* t = tracer.get()) t->setActive(false);
@@ -139,8 +145,9 @@ void ProjectileLauncher::onStart() {
 }
 
 void ProjectileLauncher::onDestroy() {
+  // Shots in flight finish their flight and go when they park.
   for (const Ref<Projectile>& p : pool_)
-    if (Projectile* shot = p.get()) world().destroy(&shot->object());
+    if (Projectile* shot = p.get(); shot && !shot->flying()) world().destroy(&shot->object());
   if (GameObject* fx = impact_.get()) world().destroy(fx);
 }
 

@@ -22,7 +22,8 @@
 // The projectiles are made once, `poolSize` copies when the launcher starts, and are
 // parked out of play between shots (far below the world, asleep, tracer hidden), so a
 // shot in steady play allocates nothing: no object is made, activated or destroyed.
-// With every copy in flight the oldest is fired again.
+// With every copy in flight the oldest is fired again. When the gun is destroyed its
+// parked copies go with it; those in flight finish and go when they stop.
 //
 // Projectile sits on the projectile prefab's root: tag "Hit", a dynamic Rigidbody with
 // no gravity, a small solid collider on layer "Projectiles" (which passes through the
@@ -76,6 +77,7 @@ class Projectile : public engine::Component {
   engine::Vec3 parkSpot_{0, -500, 0};
   float age_ = 0;
   bool flying_ = false;
+  bool launched_ = false;  // has had a launcher
 };
 
 class ProjectileLauncher : public engine::Component {

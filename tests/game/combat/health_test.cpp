@@ -2,6 +2,9 @@
 // 1.5 s rest of each box, the giant's one-hit defeat, bullets and fists on the hero,
 // the push to "Hittransform", the bullet-name test, one defeat per guard however many
 // boxes report it, the bar over the guard's head, and the hero's defeat.
+#include <filesystem>
+
+#include "engine/render/renderer.h"
 #include "tests/game/combat/combat_fixture.h"
 
 namespace combattest {
@@ -152,6 +155,27 @@ TEST_F(Health, TheGuardsBarShowsForTwoSecondsAfterEachHit) {
   EXPECT_TRUE(holder.activeSelf());
   seconds(0.1f);
   EXPECT_FALSE(holder.activeSelf());
+}
+
+// The picture goes to build/.../combat_views/ to be looked at; the check is the red
+// bar over the guard's head, seen past the hero's shoulder.
+TEST_F(Health, TheGuardsBarShowsOverItsHeadInAPicture) {
+  combatYard();
+  guard().transform().setPosition(Vec3(1.2f, 0.9f, 3.5f));
+  step(30);
+  fist("Guard/HitBody");
+  auto* renderer = w().service<engine::Renderer>();
+  ASSERT_NE(renderer, nullptr) << "no offscreen GLES 3";
+  engine::Image img = renderer->capture();
+  std::filesystem::create_directories(IRONHOLD_COMBAT_VIEWS);
+  engine::writePng(std::string(IRONHOLD_COMBAT_VIEWS) + "/guard_bar.png", img);
+  int red = 0;
+  for (int y = 0; y < img.height / 2; ++y)
+    for (int x = img.width / 2; x < img.width; ++x) {
+      engine::Color p = img.pixel(x, y);
+      if (p.r > 0.7f && p.g < 0.3f && p.b < 0.3f) ++red;
+    }
+  EXPECT_GT(red, 200) << "the bar, three quarters full, over the guard";
 }
 
 TEST_F(Health, TheHerosDefeatFailsTheMissionTwoSecondsLater) {

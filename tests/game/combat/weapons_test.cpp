@@ -113,6 +113,22 @@ TEST_F(Weapons, AShotThatHitsNothingExpires) {
   EXPECT_FALSE(gun().pool()[0]->tracer->activeSelf());
 }
 
+TEST_F(Weapons, ShotsInFlightOutliveTheirGun) {
+  armed("    target = @\"Hero\"\n    projectileSpeed = 10\n");
+  size_t objects = w().objectCount();
+  gun().Fire();
+  step(1);
+  engine::Ref<Projectile> shot = gun().pool()[0].get();
+  ASSERT_TRUE(shot && shot->flying());
+  w().destroy(&obj("Gun"));
+  step(1);
+  EXPECT_TRUE(shot && shot->flying()) << "the bullet flies on";
+  seconds(0.6f);
+  EXPECT_FALSE(shot) << "and goes when it stops";
+  EXPECT_EQ(heroHealth().hp, 90);
+  EXPECT_LT(w().objectCount(), objects - 8) << "the gun, its parked copies and its impact effect went";
+}
+
 TEST_F(Weapons, DamageReceiversTakeBulletPointsAndBlastsByName) {
   armed("    magazine = 0\n", "0 -90 0");
   // A crate of 25 points on the line of fire, 2 m out.
