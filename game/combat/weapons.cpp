@@ -167,9 +167,10 @@ Projectile* ProjectileLauncher::nextProjectile() {
   return pool_[i].get();
 }
 
-Vec3 ProjectileLauncher::aim(Vec3 from) const {
+Vec3 ProjectileLauncher::aim(Vec3 from) {
   const Transform& m = muzzle ? muzzle->transform() : transform();
   Vec3 forward = m.forward();
+  if (!target) target = world().findWithTag("Player");
   if (const GameObject* t = target.get()) {
     Vec3 to = t->transform().position() + targetOffset - from;
     float d = glm::length(to);

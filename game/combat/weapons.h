@@ -5,8 +5,8 @@
 // ProjectileLauncher sits on a gun. Guards only call Fire (every frame they like); the
 // launcher keeps its own pace: at most `fireRate` shots a second, `magazine` shots and
 // then `reloadTime` seconds of reload, each shot up to `spread` degrees off the aim.
-// The aim is `muzzle`'s forward, or straight at `target` (plus `targetOffset`) while
-// the target is ahead of the muzzle. A shot shows `muzzleFlash` for `flashTime` and
+// The aim is straight at `target` (plus `targetOffset`; unset, the object tagged
+// "Player") while it is within 60 degrees of `muzzle`'s forward, else that forward. A shot shows `muzzleFlash` for `flashTime` and
 // plays `fireSound` on the gun's AudioSource.
 //
 //   component ProjectileLauncher
@@ -86,7 +86,7 @@ class ProjectileLauncher : public engine::Component {
  public:
   engine::PrefabRef projectile;             // template of the shots
   engine::Ref<engine::GameObject> muzzle;   // shots leave here along its forward (own object if unset)
-  engine::Ref<engine::GameObject> target;   // optional: aimed at while it is ahead
+  engine::Ref<engine::GameObject> target;   // aimed at while ahead; unset: the "Player"-tagged object
   engine::Vec3 targetOffset{0};             // added to the target's position
   float fireRate = 3;                       // shots a second at most
   float spread = 2;                         // degrees off the aim at most
@@ -119,7 +119,7 @@ class ProjectileLauncher : public engine::Component {
 
  private:
   Projectile* nextProjectile();
-  engine::Vec3 aim(engine::Vec3 from) const;
+  engine::Vec3 aim(engine::Vec3 from);
   std::vector<engine::Ref<Projectile>> pool_;
   engine::Ref<engine::GameObject> impact_;
   size_t next_ = 0;

@@ -70,7 +70,7 @@ TEST_F(Weapons, TheLauncherKeepsItsPaceAndReloadsAfterAMagazine) {
 TEST_F(Weapons, ABulletReachesTheHerosHitBoxAtAnySpeedAndStopsThere) {
   for (float speed : {20.f, 40.f, 150.f}) {
     SCOPED_TRACE(speed);
-    armed("    target = @\"Hero\"\n    projectileSpeed = " + std::to_string(speed) + "\n");
+    armed("    projectileSpeed = " + std::to_string(speed) + "\n");  // aims at the "Player" by itself
     gun().Fire();
     EXPECT_TRUE(obj("Gun/Muzzle/Flash").activeSelf());
     step(4);
