@@ -47,9 +47,11 @@ const char* adEventName(AdEventKind k) {
     case AdEventKind::InterstitialFailed: return "InterstitialFailed";
     case AdEventKind::InterstitialShown: return "InterstitialShown";
     case AdEventKind::InterstitialDismissed: return "InterstitialDismissed";
+    case AdEventKind::InterstitialShowFailed: return "InterstitialShowFailed";
     case AdEventKind::RewardedLoaded: return "RewardedLoaded";
     case AdEventKind::RewardedFailed: return "RewardedFailed";
     case AdEventKind::RewardedShown: return "RewardedShown";
+    case AdEventKind::RewardedCompleted: return "RewardedCompleted";
     case AdEventKind::RewardedDismissed: return "RewardedDismissed";
     case AdEventKind::BannerLoaded: return "BannerLoaded";
     case AdEventKind::BannerFailed: return "BannerFailed";
@@ -142,6 +144,8 @@ LocalAdConfig LocalAdConfig::fromSettings(const Settings& s) {
   c.showSeconds = std::max(0.f, s.getFloat("ads.house_ad_seconds", c.showSeconds));
   c.headline = s.getString("ads.house_ad_headline", c.headline);
   c.message = s.getString("ads.house_ad_message", c.message);
+  c.interstitialInterval = std::max(0.f, s.getFloat("ads.interstitial_interval", c.interstitialInterval));
+  c.holdUntilEngaged = s.getBool("ads.no_interstitial_before_first_mission", c.holdUntilEngaged);
   return c;
 }
 
@@ -203,7 +207,17 @@ bool LocalAdService::isLoaded(AdFormat format, const std::string& unit) const {
 
 bool LocalAdService::hasRewardedVideo(const std::string& unit) const { return isLoaded(AdFormat::RewardedVideo, unit); }
 
+bool LocalAdService::capped() const {
+  if (config_.holdUntilEngaged && !engaged_) return true;
+  return lastInterstitial_ >= 0 && world_.time().unscaledTime() - lastInterstitial_ < config_.interstitialInterval;
+}
+
 void LocalAdService::show(AdFormat format, const std::string& unit) {
+  if (format == AdFormat::Interstitial && known(format, unit) && capped()) {
+    record("show:interstitial", unit, "\"result\":\"capped\"");
+    post({AdEventKind::InterstitialShowFailed, unit, "capped"});
+    return;
+  }
   auto it = slots_.find({format, unit});
   if (it == slots_.end() || !it->second.loaded || showing_) {
     record(std::string("show:") + adFormatName(format), unit,
@@ -212,6 +226,7 @@ void LocalAdService::show(AdFormat format, const std::string& unit) {
   }
   record(std::string("show:") + adFormatName(format), unit, "\"result\":\"shown\"");
   it->second.loaded = false;
+  if (format == AdFormat::Interstitial) lastInterstitial_ = world_.time().unscaledTime();
   showing_ = true;
   shown_.format = format;
   shown_.unit = unit;
@@ -284,7 +299,11 @@ void LocalAdService::advance(float seconds) {
   }
   if (showing_) {
     shown_.remaining -= seconds;
-    if (shown_.remaining <= 0) close();
+    if (shown_.remaining <= 0) {
+      // Ran to its end: a rewarded video has earned its reward.
+      if (shown_.format == AdFormat::RewardedVideo) post({AdEventKind::RewardedCompleted, shown_.unit, {}});
+      close();
+    }
   }
   deliver();
 }

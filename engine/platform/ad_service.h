@@ -49,9 +49,11 @@ enum class AdEventKind {
   InterstitialFailed,     // loading failed; `error` says why
   InterstitialShown,
   InterstitialDismissed,
+  InterstitialShowFailed, // a show that did not happen; `error` says why ("capped")
   RewardedLoaded,
   RewardedFailed,         // loading failed; `error` says why
   RewardedShown,
+  RewardedCompleted,      // watched to its end: the reward is earned (before dismissed)
   RewardedDismissed,
   BannerLoaded,
   BannerFailed,
@@ -97,6 +99,9 @@ class AdService {
   virtual void requestBanner(const std::string& unit, AdBannerPosition position, AdBannerSize size) = 0;
   virtual void showBanner(const std::string& unit, bool shown) = 0;
   virtual void destroyBanner(const std::string& unit) = 0;
+  // The app says whether the player has engaged with the game yet (ours: ended a first
+  // mission). A service that holds interstitials back until then starts showing them.
+  virtual void setUserEngaged(bool engaged) { (void)engaged; }
 
   // ---- events ----
   // Calls `handler` (main thread, from deliver()) for every event of `kind`.
@@ -139,9 +144,16 @@ struct LocalAdConfig {
   float showSeconds = 5;        // a house ad closes by itself after this long (unscaled)
   std::string headline = "Ironhold";
   std::string message;
+  // The frequency cap, as mediation services apply it: no interstitial within this many
+  // unscaled seconds of the last one shown, and none before the user has engaged. A
+  // capped show answers InterstitialShowFailed "capped"; the loaded ad waits. Off
+  // unless configured (the game's content/settings.ini turns both on).
+  float interstitialInterval = 0;
+  bool holdUntilEngaged = false;
 
   // "ads.load_delay", "ads.fill_rate", "ads.failure_text", "ads.house_ad_seconds",
-  // "ads.house_ad_headline", "ads.house_ad_message"; missing keys keep the defaults above.
+  // "ads.house_ad_headline", "ads.house_ad_message", "ads.interstitial_interval",
+  // "ads.no_interstitial_before_first_mission"; missing keys keep the defaults above.
   static LocalAdConfig fromSettings(const Settings& settings);
 };
 
@@ -183,10 +195,13 @@ class LocalAdService : public AdService, public System {
   void requestBanner(const std::string& unit, AdBannerPosition position, AdBannerSize size) override;
   void showBanner(const std::string& unit, bool shown) override;
   void destroyBanner(const std::string& unit) override;
+  void setUserEngaged(bool engaged) override { engaged_ = engaged; }
+  bool userEngaged() const { return engaged_; }
 
   // The full-screen ad on screen, or nullptr.
   const ShownAd* showing() const { return showing_ ? &shown_ : nullptr; }
-  // Closes the ad on screen (its close button): the dismissed event follows.
+  // Closes the ad on screen early (its close button): the dismissed event follows, and
+  // a rewarded video closed so earns nothing.
   void close();
   const std::vector<Banner>& banners() const { return banners_; }
   // True while a request of the unit is loading, or one has loaded and not been shown.
@@ -210,6 +225,7 @@ class LocalAdService : public AdService, public System {
   void request(AdFormat format, const std::string& unit);
   void show(AdFormat format, const std::string& unit);
   bool fills();
+  bool capped() const;
 
   World& world_;
   LocalAdConfig config_;
@@ -218,6 +234,8 @@ class LocalAdService : public AdService, public System {
   std::vector<Banner> banners_;
   ShownAd shown_;
   bool showing_ = false;
+  bool engaged_ = false;
+  double lastInterstitial_ = -1;  // unscaled time of the last interstitial shown; -1: none yet
 };
 
 }  // namespace engine

@@ -1,11 +1,13 @@
 #include "game/ads/ads_mediation.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/settings.h"
 #include "engine/core/world.h"
+#include "engine/platform/prefs.h"
 #include "game/ads/house_ads.h"
 
 namespace game {
@@ -98,6 +100,10 @@ void AdsMediation::onEnable() {
       s->subscribe(AdEventKind::RewardedLoaded, [this](const AdEvent& e) { OnRewardedVideoLoaded(e.adUnitId); }),
       s->subscribe(AdEventKind::RewardedFailed, [this](const AdEvent& e) { OnRewardedVideoFailed(e.adUnitId, e.error); }),
       s->subscribe(AdEventKind::RewardedShown, [this](const AdEvent& e) { OnRewardedVideoShown(e.adUnitId); }),
+      s->subscribe(AdEventKind::InterstitialShowFailed,
+                   [this](const AdEvent& e) { OnInterstitialShowFailedEvent(e.adUnitId, e.error); }),
+      s->subscribe(AdEventKind::RewardedCompleted, [this](const AdEvent& e) { OnRewardedVideoCompleted(e.adUnitId); }),
+      s->subscribe(AdEventKind::RewardedDismissed, [this](const AdEvent& e) { OnRewardedVideoDismissed(e.adUnitId); }),
   };
 }
 
@@ -145,8 +151,14 @@ void AdsMediation::RequestInterstitial() {
   if (AdService* s = service()) s->requestInterstitial(first(_interstitialAdUnits), "", "");
 }
 
+void AdsMediation::tellEngagement() {
+  // A player who has ended a mission has engaged; until then the service holds back.
+  if (AdService* s = service()) s->setUserEngaged(Prefs::getInt("MissionsPlayed") > 0);
+}
+
 void AdsMediation::ShowInterstitial() {
   if (!configured(AdFormat::Interstitial)) return;
+  tellEngagement();
   if (AdService* s = service()) s->showInterstitial(first(_interstitialAdUnits));
   RequestInterstitial();
 }
@@ -167,12 +179,18 @@ bool AdsMediation::IsRewardedVideoReady() {
   return false;
 }
 
-void AdsMediation::ShowRewardedAd() {
+void AdsMediation::ShowRewardedAd() { ShowRewardedAd(nullptr); }
+
+void AdsMediation::ShowRewardedAd(std::function<void(bool earned)> onDone) {
   if (IsRewardedVideoReady()) {
+    // An earlier caller still waiting is told nothing was earned for it.
+    if (auto earlier = std::exchange(rewardPending_, std::move(onDone))) earlier(false);
+    rewardEarned_ = false;
     service()->showRewardedVideo(first(_rewardedVideoAdUnits), "");
-  } else if (ui::Text* t = LogText.get()) {
-    t->setText("Failed to show rewarded not ready");
+    return;
   }
+  if (ui::Text* t = LogText.get()) t->setText("Failed to show rewarded not ready");
+  if (onDone) onDone(false);
 }
 
 void AdsMediation::RequestBanner() {
@@ -224,6 +242,23 @@ void AdsMediation::OnRewardedVideoFailed(const std::string& unit, const std::str
 void AdsMediation::OnRewardedVideoShown(const std::string& unit) {
   std::string line = "OnRewardedVideoShown " + unit;
   report(line, line);
+}
+
+void AdsMediation::OnInterstitialShowFailedEvent(const std::string& unit, const std::string& error) {
+  std::string line = "OnInterstitialShowFailedEvent " + error + " " + unit;
+  report(line, line);
+}
+
+void AdsMediation::OnRewardedVideoCompleted(const std::string& unit) {
+  rewardEarned_ = true;
+  std::string line = "OnRewardedVideoCompleted " + unit;
+  report(line, line);
+}
+
+void AdsMediation::OnRewardedVideoDismissed(const std::string& unit) {
+  std::string line = "OnRewardedVideoDismissed " + unit;
+  report(line, line);
+  if (auto done = std::exchange(rewardPending_, nullptr)) done(std::exchange(rewardEarned_, false));
 }
 
 }  // namespace game

@@ -14,6 +14,7 @@
 // "ads.rewarded_units", "ads.banner_units": comma-separated; "ads.banner_position",
 // "ads.banner_size"); when set, they replace what the scene wrote.
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ class AdsMediation : public engine::Component {
   // True when a rewarded video is loaded; otherwise asks for one and says false.
   bool IsRewardedVideoReady();
   void ShowRewardedAd();
+  // The same, for a caller that grants something: `onDone(true)` once the video was
+  // watched to its end, `onDone(false)` when none was ready or it was closed early.
+  void ShowRewardedAd(std::function<void(bool earned)> onDone);
   void RequestBanner();
   void ShowBanner(bool status);
   void DestroyBanner(bool status);  // `status` is not used
@@ -67,6 +71,10 @@ class AdsMediation : public engine::Component {
   void OnRewardedVideoLoaded(const std::string& adUnitId);
   void OnRewardedVideoFailed(const std::string& adUnitId, const std::string& error);
   void OnRewardedVideoShown(const std::string& adUnitId);
+  // A show the service refused ("capped"): logged as a show that did not happen.
+  void OnInterstitialShowFailedEvent(const std::string& adUnitId, const std::string& error);
+  void OnRewardedVideoCompleted(const std::string& adUnitId);
+  void OnRewardedVideoDismissed(const std::string& adUnitId);
 
  private:
   engine::AdService* service() const;
@@ -76,7 +84,11 @@ class AdsMediation : public engine::Component {
   // False, with one log line per format the first time, when the format has no unit.
   bool configured(engine::AdFormat format);
 
-  std::array<engine::AdService::Subscription, 6> subscriptions_{};
+  void tellEngagement();
+
+  std::array<engine::AdService::Subscription, 9> subscriptions_{};
+  std::function<void(bool)> rewardPending_;
+  bool rewardEarned_ = false;
   engine::AdService* subscribedTo_ = nullptr;
   std::array<bool, 3> unitMissingSaid_{};
 };

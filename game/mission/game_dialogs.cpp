@@ -100,6 +100,12 @@ void GameDialogs_ZI3::ShowUI() {
   setActive(GameControls, true);
 }
 
+void GameDialogs_ZI3::countMissionPlayed() {
+  // After this panel's own interstitial request: a new player's first mission, its end
+  // included, shows no interstitial (the frequency cap waits for this key).
+  Prefs::setInt(keys::MissionsPlayed, Prefs::getInt(keys::MissionsPlayed) + 1);
+}
+
 void GameDialogs_ZI3::Dia_Success() {
   Prefs::setInt(keys::InventoryStoredToLoad, 0);
   if (diaCalled) return;
@@ -114,6 +120,7 @@ void GameDialogs_ZI3::Dia_Success() {
   show(successPanel, true);
   int n = ++GlobalScripts::CurrLevelIndex;
   showInterstitial();
+  countMissionPlayed();
   progress::unlockAfterWin(n);
   progress::raiseLevelOpen(world().activeSceneIndex());
   setActive(PauseBtn, false);
@@ -131,6 +138,7 @@ void GameDialogs_ZI3::Dia_Failed() {
   setActive(GameControls, false);
   ClearUI();
   showInterstitial();
+  countMissionPlayed();
   show(failedPanel, true);
   setActive(PauseBtn, false);
   world().time().setTimeScale(0);

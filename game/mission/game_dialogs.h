@@ -64,6 +64,7 @@ class GameDialogs_ZI3 : public engine::Component {
   void HideBanner() {}
 
  private:
+  void countMissionPlayed();
   void buttonClick();
   void show(const engine::Ref<engine::GameObject>& panel, bool shown);
 };

@@ -1,5 +1,6 @@
 #include "game/mission/mission.h"
 
+#include "game/mission/extra_time_offer.h"
 #include "game/mission/game_dialogs.h"
 #include "game/mission/game_manager.h"
 #include "game/mission/level_intro.h"
@@ -13,6 +14,7 @@ void registerTypes(engine::TypeRegistry& registry) {
   registry.add<GameManager_ZI3>();
   registry.add<GameDialogs_ZI3>();
   registry.add<TimeController_ZI3>();
+  registry.add<ExtraTimeOffer>();
   registry.add<AssociatedObject>();
   registry.add<Objective>();
   registry.add<Level>();

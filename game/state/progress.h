@@ -21,6 +21,7 @@
 //   "GameId" (text)         identifier of the game-id holder             GameId on creation
 //   "CoinValue"             gift reward counter                          RewardUIController
 //   "RewardedMissions"      missions whose first-win reward was paid     MissionRewards (menu, hero screen)
+//   "MissionsPlayed"        missions ended with a panel (won or lost)    dialogs; interstitials wait for 1
 #include <string_view>
 
 namespace game::keys {
@@ -42,6 +43,7 @@ inline constexpr std::string_view PolicyAgreed = "PolicyAgreed";
 inline constexpr std::string_view GameId = "GameId";
 inline constexpr std::string_view CoinValue = "CoinValue";
 inline constexpr std::string_view RewardedMissions = "RewardedMissions";
+inline constexpr std::string_view MissionsPlayed = "MissionsPlayed";
 
 }  // namespace game::keys
 

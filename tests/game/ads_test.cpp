@@ -143,8 +143,12 @@ TEST(LocalAds, AHandlerThatUnsubscribesGetsNothingMoreEvenFromTheSameDelivery) {
 class Wrapper : public GameWorld {
  protected:
   // A scene with just the wrapper, the way every scene carries it.
+  // The frequency cap is off here: these are the wrapper's own paths (the cap has tests
+  // of its own).
   void bringUp(float fill) {
     engine::Settings::global().set("ads.fill_rate", std::to_string(fill));
+    engine::Settings::global().set("ads.interstitial_interval", "0");
+    engine::Settings::global().set("ads.no_interstitial_before_first_mission", "false");
     ASSERT_TRUE(w().loadSceneFromText("AdsTest", "object \"AdsMediation\" prefab=\"AdsMediation\"\nend\n", "ads_test.scene"))
         << w().lastLoadError();
     frames(1);
@@ -253,7 +257,7 @@ TEST_F(Wrapper, OneWrapperLivesAcrossSceneSwitchesAndTheNewestTakesOver) {
   std::vector<game::AdsMediation*> all;
   for (auto* r : w().persistentRoots()) r->getComponentsInChildren(all, true);
   EXPECT_EQ(all.size(), 1u);
-  EXPECT_EQ(service().subscriberCount(), 6u) << "only the new wrapper's six handlers";
+  EXPECT_EQ(service().subscriberCount(), 9u) << "only the new wrapper's nine handlers";
   std::vector<game::HouseAds*> overlays;
   for (auto* r : w().persistentRoots()) r->getComponentsInChildren(overlays, true);
   EXPECT_EQ(overlays.size(), 1u) << "the service and its overlay are made once";

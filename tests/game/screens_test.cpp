@@ -74,6 +74,7 @@ TEST_F(Screens, InPlayTheHudShowsThePauseButtonAndTheControls) {
 
 TEST_F(Screens, PausingShowsTheHouseAdThenThePausePanel) {
   engine::Settings::global().set("ads.fill_rate", "1");
+  engine::Prefs::setInt("MissionsPlayed", 1);  // a player past the first mission sees ads
   play(2);
   gm().StartGame();
   seconds(2);  // an interstitial has loaded

@@ -2,50 +2,12 @@
 // after a house ad, on the real scenes.
 #include <functional>
 
-#include "engine/input/input.h"
 #include "engine/platform/window.h"
-#include "game/ads/house_ads.h"
 #include "game/shell/back_route.h"
-#include "tests/game/frontend/front_fixture.h"
+#include "tests/game/shell/shell_fixture.h"
 
 namespace fronttest {
 namespace {
-
-class Shell : public FrontScreens {
- public:
-  // The table's cases reach these.
-  using FrontScreens::open;
-  using FrontScreens::tap;
-  using FrontScreens::seconds;
-  using FrontScreens::logged;
-  using FrontScreens::pref;
-  using GameWorld::frames;
-  using GameWorld::active;
-  using GameWorld::w;
-  using GameWorld::gm;
-  using GameWorld::dialogs;
-  using GameWorld::drainEvents;
-
-  // Escape (the system back) pressed and let go, as the input map reads it.
-  void back() {
-    auto* input = w().service<engine::Input>();
-    ASSERT_NE(input, nullptr);
-    input->setVirtualButton("Back", true);
-    frames(1);
-    input->setVirtualButton("Back", false);
-    frames(1);
-  }
-  void startMission(int level) {
-    game::GlobalScripts::CurrLevelIndex = level;
-    open("M_GamePlay");
-    frames(2);  // the intro has handed over: the start screen is up
-  }
-  void playMission(int level) {
-    startMission(level);
-    tap("Canvas/PlayButton");
-  }
-  engine::LocalAdService& ads() { return *game::HouseAds::bringUp(w())->local(); }
-};
 
 struct BackCase {
   const char* name;
@@ -184,6 +146,7 @@ const BackCase kBackCases[] = {
     {"HouseAdClosesAndThePauseStays",
      [](Shell& t) {
        engine::Settings::global().set("ads.fill_rate", "1");
+       engine::Prefs::setInt("MissionsPlayed", 1);  // past the first mission: ads show
        t.playMission(0);
        t.seconds(2);  // an interstitial has loaded
        t.tap("Canvas/HUD/PauseBtn");
@@ -241,6 +204,7 @@ TEST_F(Shell, LosingFocusOnTheStartScreenOrAPanelChangesNothing) {
 
 TEST_F(Shell, TapsRightAfterAHouseAdClosesAreIgnored) {
   engine::Settings::global().set("ads.fill_rate", "1");
+  engine::Prefs::setInt("MissionsPlayed", 1);
   open("M_MainMenu");
   auto* wrapper = game::AdsMediation::instance();
   ASSERT_NE(wrapper, nullptr);
