@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -65,6 +68,21 @@ std::string utcStamp() {
   return buf;
 }
 
+// An SQLite URI for a file path: the characters a URI gives meaning to are escaped.
+std::string fileUri(const std::string& path, const char* query) {
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+      uri += hex;
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?" + query;
+}
+
 void recordWrite(std::string_view key, std::string_view valueJson) {
   auto& events = EventLog::global();
   if (!events.isOpen()) return;
@@ -90,6 +108,9 @@ bool PreferenceStore::open(const std::string& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   path_ = (fs::path(dir) / "prefs.db").string();
+  // A store we may not write is still the player's progress: read it, keep it.
+  if (fs::exists(path_, ec) && (::access(path_.c_str(), W_OK) != 0 || ::access(dir.c_str(), W_OK) != 0))
+    return openReadOnly();
 
   std::string reason;
   OpenResult result = openFile(reason);
@@ -107,10 +128,27 @@ bool PreferenceStore::open(const std::string& dir) {
   return true;
 }
 
+bool PreferenceStore::openReadOnly() {
+  std::string reason;
+  OpenResult result = openFile(reason, Access::ReadOnly);
+  if (result != OpenResult::Ok) result = openFile(reason, Access::Immutable);
+  closeFile();  // the cache holds every value; nothing goes back
+  warnedMemoryOnly_ = true;
+  if (result != OpenResult::Ok) {
+    cache_.clear();
+    logLine("prefs: cannot open ", path_, " (read-only; ", reason, "); values are kept in memory for this run");
+    return false;
+  }
+  logLine("prefs: ", path_, " is read-only: saved progress is read, changes are kept in memory for this run only");
+  return false;
+}
+
 void PreferenceStore::close() {
   closeFile();
   cache_.clear();
   warnedMemoryOnly_ = false;
+  failureReported_ = false;
+  failedSinceReport_ = 0;
 }
 
 void PreferenceStore::closeFile() {
@@ -119,10 +157,13 @@ void PreferenceStore::closeFile() {
   db_ = nullptr;
 }
 
-PreferenceStore::OpenResult PreferenceStore::openFile(std::string& reason) {
+PreferenceStore::OpenResult PreferenceStore::openFile(std::string& reason, Access access) {
   closeFile();
   cache_.clear();
-  int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const bool writing = access == Access::ReadWrite;
+  int rc = writing ? sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+                   : sqlite3_open_v2(fileUri(path_, access == Access::Immutable ? "immutable=1" : "mode=ro").c_str(),
+                                     &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
   auto fail = [&](int code, std::string what) {
     reason = std::move(what);
     if (db_) reason += std::string(": ") + sqlite3_errmsg(db_);
@@ -167,6 +208,12 @@ PreferenceStore::OpenResult PreferenceStore::openFile(std::string& reason) {
       reason = "wrong schema (table prefs has columns '" + columns + "')";
       return OpenResult::Damaged;
     }
+  }
+
+  if (!writing) {
+    // Nothing to change: a store without our table is simply empty.
+    if (version == kSchemaVersion && !loadCache(reason)) return OpenResult::Failed;
+    return OpenResult::Ok;
   }
 
   if ((rc = queryText(db_, "PRAGMA journal_mode=WAL;", text)) != SQLITE_OK) return fail(rc, "journal mode");
@@ -312,8 +359,24 @@ bool PreferenceStore::write(std::string_view key, Entry& e) {
     e.onDisk = true;
     return true;
   }
-  logLine("prefs: cannot save '", key, "' to ", path_, " (", sqlite3_errmsg(db_), "); kept in memory");
+  reportFailedWrite(key);
   return false;
+}
+
+void PreferenceStore::reportFailedWrite(std::string_view key) {
+  // A full disk refuses every write the game makes, many a frame: one line, then one a
+  // minute with the count.
+  ++failedSinceReport_;
+  auto now = std::chrono::steady_clock::now();
+  if (failureReported_ && now - lastFailureReport_ < failureReportInterval_) return;
+  if (!failureReported_)
+    logLine("prefs: cannot save '", key, "' to ", path_, " (", sqlite3_errmsg(db_), "); kept in memory");
+  else
+    logLine("prefs: ", failedSinceReport_, " more writes to ", path_, " failed (the latest '", key, "': ",
+            sqlite3_errmsg(db_), "); kept in memory");
+  failureReported_ = true;
+  lastFailureReport_ = now;
+  failedSinceReport_ = 0;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -6,7 +6,10 @@
 // the moment its logic changes a value and never asks for a flush. A kill at any moment
 // loses no committed write. A file that is not a database, fails the integrity check or
 // has a schema this build does not know is moved aside (prefs.db.damaged-<UTC time>) with
-// one log line, and a fresh store starts: progress is lost, the game goes on.
+// one log line, and a fresh store starts: progress is lost, the game goes on. A file or
+// folder the game may not write to is opened read-only: progress is read, changes stay in
+// memory, and one log line says so. A disk that refuses writes (full) logs its first
+// refusal, then at most one line a minute with the count.
 //
 // Reads come from a cache filled at open and kept in step with every write, so a read
 // costs one map look-up. A key holds one kind at a time: reading an integer from a key
@@ -14,6 +17,7 @@
 //
 // Every write records a "pref" event (key and value) in EventLog::global().
 // Main thread only; nothing is locked.
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,8 +40,9 @@ class PreferenceStore {
   PreferenceStore& operator=(const PreferenceStore&) = delete;
 
   // Opens or creates <dir>/prefs.db (making the folder). A damaged file is set aside and
-  // a fresh one started; that still returns true. False (one log line) only when no
-  // database can be made there at all: the store then keeps values in memory.
+  // a fresh one started; that still returns true. False (one log line) when no database
+  // can be made there at all, or when the file or folder is read-only (its values are
+  // read): the store then keeps changes in memory.
   bool open(const std::string& dir);
   // Closes the file (its WAL is folded in); the cache is emptied.
   void close();
@@ -61,6 +66,9 @@ class PreferenceStore {
   bool setInt(std::string_view key, int value);
   bool setString(std::string_view key, std::string_view value);
 
+  // How often a run of refused writes is reported (a minute; tests shorten it).
+  void setFailureReportInterval(std::chrono::steady_clock::duration d) { failureReportInterval_ = d; }
+
  private:
   struct Entry {
     PrefKind kind = PrefKind::Missing;
@@ -70,8 +78,13 @@ class PreferenceStore {
   };
   struct Statements;
   enum class OpenResult { Ok, Damaged, Failed };
+  // ReadOnly and Immutable only read; Immutable also works where no -shm file can be
+  // made beside the database (a read-only folder).
+  enum class Access { ReadWrite, ReadOnly, Immutable };
 
-  OpenResult openFile(std::string& reason);
+  OpenResult openFile(std::string& reason, Access access = Access::ReadWrite);
+  bool openReadOnly();
+  void reportFailedWrite(std::string_view key);
   void closeFile();
   bool loadCache(std::string& reason);
   bool write(std::string_view key, Entry& entry);
@@ -82,6 +95,11 @@ class PreferenceStore {
   std::unique_ptr<Statements> statements_;
   std::map<std::string, Entry, std::less<>> cache_;
   bool warnedMemoryOnly_ = false;
+  // Refused writes: when the last line went out, and how many failed since.
+  std::chrono::steady_clock::duration failureReportInterval_ = std::chrono::minutes(1);
+  std::chrono::steady_clock::time_point lastFailureReport_;
+  bool failureReported_ = false;
+  long failedSinceReport_ = 0;
 };
 
 // The store the game uses, reachable from any component on the main thread. The app

@@ -18,14 +18,18 @@ void MissionRewards::describe(engine::TypeBuilder<MissionRewards>& t) {
       .field("balanceText", &MissionRewards::balanceText);
 }
 
-int MissionRewards::missionsWon() { return std::clamp(Prefs::getInt(keys::Tank1) - 1, 0, kMissions); }
+// The store may hold anything a damaged or edited file put there: every value is held to
+// the range the game uses before it takes part in arithmetic.
+int MissionRewards::missionsWon() { return std::clamp(Prefs::getInt(keys::Tank1), 1, kMissions + 1) - 1; }
 
 void MissionRewards::onStart() {
   const int won = missionsWon();
-  const int paid = Prefs::getInt(keys::RewardedMissions);
+  const int paid = std::clamp(Prefs::getInt(keys::RewardedMissions), 0, kMissions);
   if (won <= paid) return;
-  const int amount = (won - paid) * rewardPerMission;
-  Prefs::setInt(keys::Total_Currency, Prefs::getInt(keys::Total_Currency) + amount);
+  const int reward = std::clamp(rewardPerMission, 0, kMaxBalance / kMissions);
+  const int amount = (won - paid) * reward;
+  const int balance = std::clamp(Prefs::getInt(keys::Total_Currency), 0, kMaxBalance);
+  Prefs::setInt(keys::Total_Currency, balance > kMaxBalance - amount ? kMaxBalance : balance + amount);
   Prefs::setInt(keys::RewardedMissions, won);
   engine::logLine("mission reward ", amount, " for ", won - paid, " won");
   if (game::RewardUIController* popup = giftPopup.get()) {

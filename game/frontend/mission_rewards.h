@@ -17,6 +17,8 @@ class MissionRewards : public engine::Component {
   IH_COMPONENT(MissionRewards)
  public:
   static constexpr int kMissions = 15;
+  // The most money a balance holds (nine digits on the shop's labels).
+  static constexpr int kMaxBalance = 999999999;
   int rewardPerMission = 100;
   // The gift pop-up, shown with the amount of a payment; optional.
   engine::Ref<game::RewardUIController> giftPopup;

@@ -1,5 +1,7 @@
 // The hero screen on its real scene: the four-hero chooser, the hero shop, the moves
 // list and the mission rewards that fill the shop's balance.
+#include <climits>
+
 #include "tests/game/frontend/front_fixture.h"
 
 namespace fronttest {
@@ -280,10 +282,14 @@ TEST_F(HeroScreen, EachFirstWinPaysOnceWithTheGiftPopUp) {
       {4, 3, 350, 350, false},    // the next visit pays nothing
       {16, 14, 0, 100, true},     // the last mission won
       {15, 15, 100, 100, false},  // the mission screen clamped 16 to 15: no refund
+      // Values at the limits of an int, from a damaged or edited store.
+      {INT_MIN, 0, 0, 0, false},
+      {16, INT_MIN, 0, 1500, true},
+      {3, -5, 0, 200, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tank1);
-    if (c.tank1 >= 0) Prefs::setInt("Tank1", c.tank1);
+    if (c.tank1 != -1) Prefs::setInt("Tank1", c.tank1);  // -1: never written
     Prefs::setInt("RewardedMissions", c.paidBefore);
     Prefs::setInt("Total_Currency", c.balanceBefore);
     open("M_PlayerSelection");
