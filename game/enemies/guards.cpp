@@ -4,6 +4,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/world.h"
+#include "game/combat/weapons.h"
 #include "game/enemies/walkers.h"
 #include "game/mission/objectives.h"
 
@@ -51,7 +52,17 @@ void handOver(NavMeshMovementPoints* walker, float distance, float followDistanc
 }
 
 void fire(GameObject* gun) {
-  if (gun && !gun->destroyed()) gun->sendOperation("Fire");
+  if (!gun || gun->destroyed()) return;
+  if (auto* launcher = gun->getComponent<game::ProjectileLauncher>()) launcher->Fire();
+}
+
+// A gun placed without a target aims at the guard's: the hero's chest while he is
+// ahead of the muzzle.
+void aimAt(GameObject* gun, const engine::Ref<GameObject>& hero) {
+  auto* launcher = gun ? gun->getComponent<game::ProjectileLauncher>() : nullptr;
+  if (!launcher || launcher->target || !hero) return;
+  launcher->target = hero;
+  launcher->targetOffset = Vec3(0, 0.3f, 0);
 }
 
 // Scene data names the hero; a guard placed without one takes the object tagged
@@ -75,6 +86,7 @@ void ShooterControler::onStart() {
   findHero(*this, Target);
   animator = object().getComponent<engine::anim::Animator>();
   walker_ = object().getComponent<NavMeshMovementPoints>();
+  aimAt(Weaponshoot.get(), Target);
   YPrevAngle = heading(transform());
 }
 
@@ -155,7 +167,10 @@ void ShooterControler::describe(engine::TypeBuilder<ShooterControler>& t) {
 
 // ---- stationary shooter ----------------------------------------------------------------------
 
-void EnemyShoot::onStart() { findHero(*this, Target); }
+void EnemyShoot::onStart() {
+  findHero(*this, Target);
+  for (const auto& gun : WeaponLists) aimAt(gun.get(), Target);
+}
 
 void EnemyShoot::update() {
   GameObject* hero = Target.get();

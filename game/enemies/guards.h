@@ -24,8 +24,10 @@
 // objectives (ObjectiveHandler_ZI3.EnemyKilled) and to `onDefeated` once, however often
 // `Die` runs. A defeated armed guard stops where it stands and is switched off 5 s later.
 //
-// "speed" is the agent's velocity over its speed; an agent of speed 0 gives 0. A guard
-// placed without a `Target` takes the object tagged "Player" on its first frame.
+// The guns are the weapon pack's ProjectileLaunchers (game/combat/weapons.h); a gun
+// placed without a target is aimed at the guard's `Target`. "speed" is the agent's
+// velocity over its speed; an agent of speed 0 gives 0. A guard placed without a
+// `Target` takes the object tagged "Player" on its first frame.
 #include <vector>
 
 #include "engine/anim/animator.h"
