@@ -28,11 +28,21 @@ ui::Image* barImage(const Ref<GameObject>& bar) { return bar ? bar->getComponent
 }  // namespace
 
 void ShooterHealth::onContactEnter(const Contact& contact) {
-  if (contact.otherObject().compareTag("Hit")) EnemyHealth();
+  if (contact.otherObject().compareTag("Hit") && firstTouch(*contact.collider)) EnemyHealth();
 }
 
 void ShooterHealth::onTriggerEnter(Collider& other) {
-  if (other.object().compareTag("Hit")) EnemyHealth();
+  if (other.object().compareTag("Hit") && firstTouch(other)) EnemyHealth();
+}
+
+bool ShooterHealth::firstTouch(Collider& striker) {
+  // The guard is several colliders (capsule, hit boxes); one fist or bullet meeting
+  // two of them in a step is one hit, not two.
+  uint64_t frame = world().time().frameCount();
+  if (lastStriker_.get() == &striker && lastFrame_ == frame) return false;
+  lastStriker_ = &striker;
+  lastFrame_ = frame;
+  return true;
 }
 
 float ShooterHealth::fill() const {

@@ -5,7 +5,8 @@
 // EnemyShoot (stationary shooter) of game/enemies, whose onHit and Die it runs by name.
 //
 //   EnemyHealth   one hit, from a contact with or a trigger entry of anything tagged
-//                 "Hit", or from a blast by name. Ignored while the hero is 15 m or
+//                 "Hit" (one striking collider that meets several of the guard's
+//                 colliders in one frame is one hit), or from a blast by name. Ignored while the hero is 15 m or
 //                 more away. While the hero is giant one hit empties a chaser's bar (a
 //                 stationary shooter still takes six). The bar holder (the bar's
 //                 parent) shows for 2 s after each counted hit.
@@ -17,6 +18,10 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+
+namespace engine {
+class Collider;
+}
 
 namespace game {
 
@@ -39,7 +44,10 @@ class ShooterHealth : public engine::Component {
   bool defeated() const { return defeated_; }
 
  private:
+  bool firstTouch(engine::Collider& striker);
   bool defeated_ = false;
+  engine::Ref<engine::Collider> lastStriker_;
+  uint64_t lastFrame_ = 0;
 };
 
 }  // namespace game
