@@ -44,6 +44,7 @@ void ParticleSystem::describe(TypeBuilder<ParticleSystem>& t) {
       .field("rate", &ParticleSystem::rate)
       .field("size", &ParticleSystem::size)
       .field("maxParticles", &ParticleSystem::maxParticles)
+      .field("aimed", &ParticleSystem::aimed)
       .op("Play", &ParticleSystem::play)
       .op("Stop", &ParticleSystem::stop)
       .op("Emit", &ParticleSystem::emit)
@@ -106,12 +107,13 @@ void ParticleSystem::spawn(int count) {
   if (rng_ == 0) rng_ = 0x9e3779b9u ^ (handle().index * 2654435761u) ^ 1u;
   size_t cap = size_t(std::max(maxParticles, 1));
   Vec3 origin = transform().position();
+  const Quat aim = aimed ? transform().rotation() : quatIdentity();
   for (int i = 0; i < count && particles_.size() < cap; ++i) {
     // A direction in a cone around +y: spread 0 is straight up, 1 the whole sphere.
     float cosTheta = 1 - p->spread * 2 * random01();
     float sinTheta = std::sqrt(std::max(0.f, 1 - cosTheta * cosTheta));
     float phi = 2 * kPi * random01();
-    Vec3 dir(sinTheta * std::cos(phi), cosTheta, sinTheta * std::sin(phi));
+    Vec3 dir = aim * Vec3(sinTheta * std::cos(phi), cosTheta, sinTheta * std::sin(phi));
     Vec3 offset(random01() * 2 - 1, random01() * 2 - 1, random01() * 2 - 1);
     Particle q;
     q.position = origin + offset * p->emitRadius * size;

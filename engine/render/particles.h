@@ -48,6 +48,7 @@ class ParticleSystem : public Component {
   float rate = -1;        // particles a second; negative: the preset's own
   float size = 1;         // scales particle size, speed and emission radius
   int maxParticles = 300; // storage is reserved once, up front
+  bool aimed = false;     // the cone opens around the object's own up axis (a jet), not the world's
 
   // Starts emitting (a new cycle, with its burst).
   void play();

@@ -1,0 +1,367 @@
+// The rescue controller on the real mission scene and its six rescues: the countdown,
+// the destinations at every index, the spray, short content arrays, and each rescue
+// played from its mission's start the way a player gets through it (the hero arriving
+// at each marker in turn, real physics triggers), with pictures of the fall and of the
+// fire being sprayed.
+#include "tests/game/game_fixture.h"
+
+#include "engine/anim/animator.h"
+#include "engine/render/renderer.h"
+#include "game/hero/behaviour_manager.h"
+#include "game/hero/orbit_camera.h"
+#include "game/mission/target_pod.h"
+#include "game/rescue/follow_camera.h"
+#include "game/rescue/markers.h"
+#include "game/rescue/rescue_controller.h"
+
+namespace gametest {
+namespace {
+
+using engine::Vec3;
+using game::rescue::Firechecker;
+using game::rescue::RescueController;
+
+class Rescues : public GameWorld {
+ protected:
+  void TearDown() override {
+    Firechecker::Firecheck = false;
+    GameWorld::TearDown();
+  }
+  // The mission's start screen, then play, through the play button as a player taps it.
+  void start(int level) {
+    play(level);
+    std::string why;
+    ASSERT_TRUE(engine::ui::click(w(), *gm().PlayButton, why)) << why;
+    frames(2);
+  }
+  RescueController& rescue() { return *w().findComponent<RescueController>(); }
+  engine::GameObject& hero() { return obj("Hero"); }
+  engine::anim::Animator& heroAnim() { return *hero().getComponent<engine::anim::Animator>(); }
+  engine::GameObject* arrowTarget() { return obj("GuideArrow").getComponent<game::TargetPod>()->arrowTarget.get(); }
+  // The hero arrives at an object (standing on its ground point) and stays a moment.
+  void arrive(const std::string& path) {
+    Vec3 p = obj(path).transform().position();
+    hero().transform().setPosition(Vec3(p.x, 0.9f, p.z));
+    frames(4);
+  }
+  void leave() {
+    hero().transform().setPosition(Vec3(0, 0.9f, 0));
+    frames(4);
+  }
+  // Game seconds, running on through the slow-motion scenes.
+  void gameSeconds(double s) {
+    double until = w().time().time() + s;
+    while (w().time().time() < until && w().time().timeScale() > 0) w().frame(1.f / 60);
+  }
+  bool succeeded() { return active(dialogs().successPanel); }
+  bool failed() { return active(dialogs().failedPanel); }
+  void picture(const std::string& name) {
+    auto* r = w().service<engine::Renderer>();
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->screenshot(std::string(IRONHOLD_RESCUE_PICTURES) + "/" + name));
+  }
+};
+
+// ---- the controller -------------------------------------------------------------------
+
+TEST_F(Rescues, TheClockReads79sAndRunningOutFailsTheMissionOnce) {
+  start(1);  // play started the 80 s fire clock
+  ASSERT_TRUE(rescue().timecheck);
+  rescue().time = 79.6f + 1.f / 60;
+  frames(1);
+  EXPECT_EQ(text(rescue().timecountdown), "79s");
+  rescue().time = 0.4f + 1.f / 60;
+  frames(1);
+  EXPECT_EQ(text(rescue().timecountdown), "0s");
+  frames(30);
+  EXPECT_FALSE(rescue().timecheck);
+  EXPECT_TRUE(failed());
+  EXPECT_FALSE(active(gm().Controls));
+  // No second report: controls shown again stay shown while time runs on.
+  gm().Controls->setActive(true);
+  w().time().setTimeScale(1);
+  frames(120);
+  EXPECT_TRUE(active(gm().Controls));
+}
+
+TEST_F(Rescues, EveryDestinationStopsTheClockAndOnlyIndicesOneToThreeStartTheLongOne) {
+  for (int level : {0, 1, 2, 3, 4, 5, 6}) {
+    SCOPED_TRACE(level);
+    play(level);
+    rescue().intial_timesetting();
+    EXPECT_EQ(rescue().timecheck, level >= 1 && level <= 3);
+    if (rescue().timecheck) EXPECT_FLOAT_EQ(rescue().time, 80);
+    rescue().starton_failtime();
+    EXPECT_FLOAT_EQ(rescue().time, 10);
+    gm().StartGame();
+    frames(2);
+    EXPECT_EQ(text(rescue().timecountdown), "9s");
+    rescue().updatecontroles();
+    EXPECT_FALSE(rescue().timecheck);
+    EXPECT_EQ(text(rescue().timecountdown), "");
+    frames(2);
+    EXPECT_EQ(text(rescue().timecountdown), "") << "nothing restarts it";
+  }
+}
+
+TEST_F(Rescues, TheSprayWorksOnlyInTheFireZoneOneSprayAtATimeAndTheFourthPressFinishes) {
+  start(1);
+  auto& r = rescue();
+  auto& fire = *r.Firerescue[4];
+  r.startsprayanim();
+  EXPECT_EQ(r.totalfirecount, 0) << "outside the fire zone";
+
+  arrive("Mission02/Rescue/Fire/Zone");
+  ASSERT_TRUE(Firechecker::Firecheck);
+  for (int spray = 1; spray <= 3; ++spray) {
+    SCOPED_TRACE(spray);
+    r.startsprayanim();
+    EXPECT_EQ(r.totalfirecount, spray);
+    EXPECT_FALSE(r.isfire);
+    EXPECT_TRUE(active(r.Firerescue[12])) << "the water jet";
+    frames(2);
+    EXPECT_TRUE(heroAnim().isState("Paint") || heroAnim().nextStateName() == "Paint");
+    gameSeconds(4.85);
+    r.startsprayanim();
+    EXPECT_EQ(r.totalfirecount, spray) << "a press during the spray does nothing";
+    gameSeconds(0.2);
+    EXPECT_TRUE(r.isfire);
+    EXPECT_FALSE(active(r.Firerescue[12]));
+  }
+  EXPECT_TRUE(fire.activeSelf()) << "three sprays leave it burning";
+  r.startsprayanim();
+  EXPECT_FALSE(fire.activeSelf());
+  EXPECT_TRUE(active(r.Firerescue[10]));
+  EXPECT_EQ(arrowTarget(), r.Firerescue[10].get());
+  EXPECT_TRUE(heroAnim().getBool("carrystate"));
+  EXPECT_EQ(r.Firerescue[2]->getComponent<engine::anim::Animator>()->getBool("staticidle"), true);
+  EXPECT_FALSE(Firechecker::Firecheck) << "the fire zone went out with the fire";
+
+  // Where a zone outlives the fire, later presses repeat the finish, counting nothing.
+  Firechecker::Firecheck = true;
+  fire.setActive(true);
+  r.startsprayanim();
+  EXPECT_FALSE(fire.activeSelf());
+  EXPECT_EQ(r.totalfirecount, 3);
+}
+
+TEST_F(Rescues, DestinationsAdvanceByIndexAndCount) {
+  // Index 1: pick-up, drop-off (a five-second message), second pick-up, success, then
+  // only counting. Both pick-ups leave the game at time scale 0.7.
+  start(1);
+  auto& r = rescue();
+  r.updatecontroles();
+  gameSeconds(5.3);
+  EXPECT_FLOAT_EQ(w().time().timeScale(), 0.7f);
+  EXPECT_TRUE(hero().activeSelf());
+  EXPECT_EQ(arrowTarget(), r.Firerescue[7].get());
+  EXPECT_TRUE(active(r.Firerescue[18]));
+  EXPECT_FALSE(hero().getComponent<game::hero::BasicBehaviour>()->offjoystickinput);
+  r.updatecontroles();
+  EXPECT_TRUE(active(r.personmsg));
+  EXPECT_FALSE(heroAnim().getBool("carrystate"));
+  EXPECT_EQ(arrowTarget(), r.Firerescue[5].get());
+  gameSeconds(5.1);
+  EXPECT_FALSE(active(r.personmsg));
+  r.updatecontroles();
+  gameSeconds(5.3);
+  EXPECT_FLOAT_EQ(w().time().timeScale(), 0.7f);
+  EXPECT_TRUE(active(r.Firerescue[17]));
+  EXPECT_EQ(arrowTarget(), r.Firerescue[10].get());
+  EXPECT_TRUE(heroAnim().getBool("carrystate"));
+  EXPECT_FALSE(succeeded());
+  r.updatecontroles();
+  gameSeconds(1.2);
+  EXPECT_TRUE(succeeded());
+  r.updatecontroles();
+  EXPECT_EQ(r.destinpickercount, 5);
+
+  // Indices 2 and 3: pick-up (time scale 1 after it), then success.
+  for (int level : {2, 3}) {
+    SCOPED_TRACE(level);
+    play(level);  // the success panel's ad still covers the screen: no tap through it
+    gm().StartGame();
+    auto& a = level == 2 ? rescue().Level1 : rescue().Hangwithwall;
+    rescue().updatecontroles();
+    gameSeconds(0.3);
+    EXPECT_FALSE(hero().activeSelf()) << "the film shows a stand-in";
+    gameSeconds(8);
+    EXPECT_FLOAT_EQ(w().time().timeScale(), 1);
+    EXPECT_TRUE(hero().activeSelf());
+    EXPECT_TRUE(heroAnim().getBool("carrystate"));
+    EXPECT_EQ(arrowTarget(), a[7].get());
+    EXPECT_FALSE(active(rescue().SmoothCamera));
+    rescue().updatecontroles();
+    gameSeconds(1.2);
+    EXPECT_TRUE(succeeded());
+    EXPECT_EQ(rescue().destinpickercount, 2);
+  }
+
+  // Index 0: every destination reports success; the count stays.
+  play(0);
+  rescue().updatecontroles();
+  EXPECT_TRUE(succeeded());
+  game::GlobalScripts::CurrLevelIndex = 0;  // the win raised it; a replay of mission 1
+  rescue().updatecontroles();
+  EXPECT_EQ(rescue().destinpickercount, 0);
+}
+
+TEST_F(Rescues, ShortContentIsSkippedWithOneLineAndTheSceneGoesOn) {
+  start(2);
+  rescue().Level1.resize(4);  // the scattered crates, the pile and everything after are gone
+  engine::Log::clear();
+  rescue().updatecontroles();
+  gameSeconds(8);
+  EXPECT_TRUE(hero().activeSelf()) << "the pick-up ran to its end";
+  EXPECT_TRUE(active(rescue().UIcanvas));
+  EXPECT_TRUE(engine::Log::contains("RescueController: Level1 has no element 6, skipped"));
+  int lines = 0;
+  for (auto& l : engine::Log::lines())
+    if (l == "RescueController: Level1 has no element 5, skipped") ++lines;
+  EXPECT_EQ(lines, 1);
+}
+
+TEST_F(Rescues, IntrosWithoutContentEndAtOnceAndTheSecondFirePickUpIsIndexOneOnly) {
+  start(5);
+  gameSeconds(6);
+  EXPECT_FALSE(active(rescue().SmoothCamera));
+  start(2);
+  rescue().showpickingscene1();
+  frames(3);
+  EXPECT_TRUE(hero().activeSelf());
+  EXPECT_TRUE(active(rescue().UIcanvas));
+}
+
+// ---- the six rescues, from each mission's start ------------------------------------------
+
+TEST_F(Rescues, Mission1TheFallFromTheWatchtowerEndsInTheHerosArmsAndTheInfirmaryWins) {
+  start(0);
+  EXPECT_FALSE(active(rescue().UIcanvas)) << "the film takes the controls";
+  gameSeconds(8);
+  EXPECT_FALSE(hero().activeSelf());
+  gameSeconds(17);
+  EXPECT_TRUE(hero().activeSelf());
+  EXPECT_TRUE(active("Hero/Carried"));
+  EXPECT_TRUE(heroAnim().getBool("carrystate"));
+  EXPECT_FLOAT_EQ(w().time().timeScale(), 1);
+  EXPECT_TRUE(active(rescue().UIcanvas));
+  EXPECT_EQ(arrowTarget(), &obj("Mission01/Rescue/Infirmary"));
+  EXPECT_FALSE(active("Mission01/Rescue/Man"));
+  arrive("Mission01/Rescue/Infirmary");
+  EXPECT_TRUE(succeeded());
+}
+
+TEST_F(Rescues, Mission2TheFireIsSprayedOutAndTheFourPeopleCarriedOut) {
+  start(1);
+  gameSeconds(6.6);
+  EXPECT_TRUE(active("Mission02/Rescue/Fire"));
+  EXPECT_TRUE(rescue().timecheck) << "the fire clock runs from play";
+  arrive("Mission02/Rescue/Fire/Zone");
+  // Facing the doorway, the camera behind, as a player turns to the fire.
+  hero().transform().setEulerAngles(Vec3(0, 90, 0));
+  w().findComponent<game::hero::ThirdPersonOrbitCam>()->angleH = 90;
+  rescue().startsprayanim();
+  gameSeconds(1.5);
+  picture("fire_sprayed.png");
+  gameSeconds(3.6);
+  for (int press = 0; press < 3; ++press) {
+    rescue().startsprayanim();
+    gameSeconds(5.1);
+  }
+  EXPECT_FALSE(active("Mission02/Rescue/Fire"));
+  EXPECT_TRUE(active("Mission02/Rescue/Beam")) << "a burning beam blocks the doorway";
+
+  arrive("Mission02/Rescue/MedicPoint");
+  EXPECT_FALSE(rescue().timecheck) << "the first destination stops the clock";
+  gameSeconds(5.3);
+  EXPECT_TRUE(active("Mission02/Rescue/OnBlanket"));
+  EXPECT_TRUE(active("Mission02/Rescue/AmbulanceDoor"));
+  arrive("Mission02/Rescue/AmbulanceDoor");
+  EXPECT_FALSE(active("Hero/Carried"));
+  EXPECT_FALSE(active("Mission02/Rescue/Beam")) << "the doorway is clear";
+  arrive("Mission02/Rescue/Doorway");
+  gameSeconds(5.3);
+  EXPECT_FALSE(active("Mission02/Rescue/WindowNorth"));
+  EXPECT_TRUE(active("Hero/Carried"));
+  EXPECT_TRUE(active("Mission02/Duel/Gangster1")) << "the duel that wins the mission begins";
+  EXPECT_FALSE(failed());
+}
+
+TEST_F(Rescues, Mission2TheFireClockRunsOutToFailure) {
+  start(1);
+  gameSeconds(79);
+  EXPECT_FALSE(failed());
+  EXPECT_EQ(text(rescue().timecountdown), "0s");
+  gameSeconds(2);
+  EXPECT_TRUE(failed());
+}
+
+TEST_F(Rescues, Mission3TheBoyIsLiftedFromTheCrates) {
+  start(2);
+  gameSeconds(7);
+  arrive("Mission03/Rescue/Crates");
+  gameSeconds(8);
+  EXPECT_TRUE(heroAnim().getBool("carrystate"));
+  EXPECT_FALSE(active("Mission03/Rescue/Pile"));
+  EXPECT_TRUE(active("Mission03/Rescue/Scattered"));
+  EXPECT_EQ(arrowTarget(), &obj("Mission03/Duel/Gangster1"));
+  EXPECT_TRUE(active("Mission03/Duel/Gangster1"));
+  EXPECT_FALSE(failed());
+}
+
+TEST_F(Rescues, Mission4TheManFromTheWallIsCaughtAndCarriedToTheMedics) {
+  start(3);
+  gameSeconds(7);
+  arrive("Mission04/Rescue/Pipe/Slipping");
+  EXPECT_LE(rescue().time, 10);
+  EXPECT_TRUE(active("Mission04/Rescue/WallFoot/Slipping"));
+  arrive("Mission04/Rescue/WallFoot");
+  EXPECT_FALSE(rescue().timecheck);
+  gameSeconds(8);
+  EXPECT_TRUE(heroAnim().getBool("carrystate"));
+  EXPECT_EQ(arrowTarget(), &obj("Mission04/Rescue/MedicTent"));
+  arrive("Mission04/Rescue/MedicTent");
+  EXPECT_TRUE(succeeded());
+}
+
+TEST_F(Rescues, Mission5TheFollowCameraRidesDownWithTheInformerThenTheObjectivesWin) {
+  start(4);
+  gameSeconds(3.2);
+  EXPECT_TRUE(active(rescue().SmoothCamera));
+  gameSeconds(4.2);
+  EXPECT_FLOAT_EQ(w().time().timeScale(), 0.4f);
+  const float high = obj("Mission05/Rescue/Informer/pelvis").transform().position().y;
+  gameSeconds(0.4);
+  picture("fall_follow_camera.png");
+  EXPECT_LT(obj("Mission05/Rescue/Informer/pelvis").transform().position().y, high) << "falling";
+  gameSeconds(20);
+  EXPECT_FALSE(active(rescue().SmoothCamera));
+  EXPECT_FLOAT_EQ(w().time().timeScale(), 1);
+  EXPECT_TRUE(active(rescue().UIcanvas)) << "the hero stayed in control";
+
+  for (int guard = 0; guard < 4; ++guard) objectives().EnemyKilled();
+  gameSeconds(2.5);
+  arrive("Mission05/OfficeKey");
+  gameSeconds(2.5);
+  arrive("Mission05/MainGate");
+  gameSeconds(1.2);
+  EXPECT_TRUE(succeeded());
+}
+
+TEST_F(Rescues, Mission7TheInjuredManIsPickedUpAndCarriedToTheInfirmary) {
+  start(6);
+  engine::Ref<engine::GameObject> injured = &obj("Mission07/Rescue/Injured");
+  gameSeconds(7);
+  EXPECT_EQ(arrowTarget(), &obj("Mission07/Rescue/Reach"));
+  arrive("Mission07/Rescue/Reach");
+  gameSeconds(4.2);
+  EXPECT_TRUE(heroAnim().getBool("carrystate"));
+  EXPECT_TRUE(active("Hero/Carried"));
+  EXPECT_FALSE(active(injured)) << "handed to the hero, then hidden";
+  EXPECT_EQ(arrowTarget(), &obj("Mission07/Rescue/Infirmary"));
+  arrive("Mission07/Rescue/Infirmary");
+  EXPECT_TRUE(succeeded());
+}
+
+}  // namespace
+}  // namespace gametest
