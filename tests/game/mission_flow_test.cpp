@@ -301,7 +301,7 @@ TEST_F(MissionFlow, AnIndexPastTheLastMissionReplaysMissionFifteen) {
   // And an index below zero plays mission 1.
   play(-3);
   EXPECT_FLOAT_EQ(timer().timeToCompleteLevel, 280);
-  EXPECT_TRUE(obj("Mission01/Enemies/Guard1").activeSelf());
+  EXPECT_EQ(objectives().level(), obj("Mission01/Objectives").getComponent<game::Level>());
 }
 
 TEST_F(MissionFlow, EveryActivationOfTheLevelIntroRestartsTheObjectivesAndTheStartScreen) {

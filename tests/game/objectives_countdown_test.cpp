@@ -115,11 +115,11 @@ TEST_F(Objectives, ADefeatDuringTheFadeCountsAgainstTheStaleCount) {
 }
 
 TEST_F(Objectives, AMissionWithoutObjectivesSaysSoAndIgnoresReports) {
-  start(0);
+  start(8);
   o().AllObjectives.clear();
   engine::Log::clear();
   o().InitObjeiveMech();
-  EXPECT_TRUE(engine::Log::contains("objectives: mission index 0 has no objectives"));
+  EXPECT_TRUE(engine::Log::contains("objectives: mission index 8 has no objectives"));
   o().EnemyKilled();
   o().Progressed();
   seconds(1.1);

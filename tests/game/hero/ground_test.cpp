@@ -282,7 +282,7 @@ TEST_F(Ground, InputSwitchOffHoldsTheHeroInTouchModeAndStillReadsKeysOtherwise) 
 // would hide the keys), W walks, Left Ctrl runs, the mouse turns the camera.
 TEST_F(Ground, KeyboardAndMouseDriveTheHeroWithTheStickHidden) {
   engine::Settings::global().set("controls.touch", "false");
-  play(0);
+  play(8);  // mission 9: no opening film takes the hero away
   std::string why;
   ASSERT_TRUE(engine::ui::click(w(), *gm().PlayButton, why)) << why;
   step(2);
@@ -317,15 +317,15 @@ TEST_F(Ground, KeyboardAndMouseDriveTheHeroWithTheStickHidden) {
   EXPECT_TRUE(animator().getBool("Jump")) << "taken at the next physics step";
 }
 
-// Mission 7 starts with a checkpoint at the watch tower: the stick steers the hero
-// there (sideways turns the camera, up runs) into the checkpoint's trigger box.
-TEST_F(Ground, TheStickRunsTheHeroIntoMissionSevensFirstCheckpoint) {
+// Mission 7 starts with an injured man at the foot of the watch tower: the stick steers
+// the hero there (sideways turns the camera, up runs) into his marker's trigger box.
+TEST_F(Ground, TheStickRunsTheHeroToMissionSevensInjuredMan) {
   play(6);
   std::string why;
   ASSERT_TRUE(engine::ui::click(w(), *gm().PlayButton, why)) << why;
-  step(2);
-  engine::GameObject& tower = obj("Mission07/Tower");
-  ASSERT_TRUE(tower.activeInHierarchy()) << "the first objective's checkpoint shows";
+  step(130);  // the intro shows the place to go
+  engine::GameObject& tower = obj("Mission07/Rescue/Reach");
+  ASSERT_TRUE(tower.activeInHierarchy()) << "the marker shows";
   auto* box = tower.getComponent<engine::BoxCollider>();
   ASSERT_NE(box, nullptr);
   auto inside = [&] {
@@ -341,11 +341,11 @@ TEST_F(Ground, TheStickRunsTheHeroIntoMissionSevensFirstCheckpoint) {
     stick(std::abs(turn) < 0.5f ? 0.9f : 0.2f, turn);
     step(1);
   }
-  EXPECT_LT(frames * 0.02f, 12.f) << "41 m at a run";
-  // The checkpoint counts the hero's capsule once and hides itself.
+  EXPECT_LT(frames * 0.02f, 12.f) << "40 m at a run";
+  // The marker takes the hero's capsule once and hides itself; the pick-up begins.
   for (int i = 0; i < 10 && tower.activeInHierarchy(); ++i) step(1);
   EXPECT_FALSE(tower.activeInHierarchy()) << "hero at " << heroPos().x << " " << heroPos().z;
-  EXPECT_EQ(game::ObjectiveHandler_ZI3::get()->Progress, 1);
+  EXPECT_FALSE(obj("HeroControls").activeSelf()) << "the pick-up takes the controls";
 }
 
 // Obvious faults in scene data: no crash, the rest works.

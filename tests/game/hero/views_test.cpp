@@ -42,7 +42,7 @@ class Views : public HeroWorld {
 
 TEST_F(Views, StandingFlyingAndGiantThroughTheOrbitCamera) {
   engine::Prefs::setInt("SelectedHorse", 0);
-  play(0);
+  play(8);  // mission 9: no opening film takes the hero away
   std::string why;
   ASSERT_TRUE(engine::ui::click(w(), *gm().PlayButton, why)) << why;
   step(60);
