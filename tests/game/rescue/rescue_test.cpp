@@ -257,6 +257,7 @@ TEST_F(Rescues, Mission2TheFireIsSprayedOutAndTheFourPeopleCarriedOut) {
   EXPECT_TRUE(active("Mission02/Rescue/Fire"));
   EXPECT_TRUE(rescue().timecheck) << "the fire clock runs from play";
   arrive("Mission02/Rescue/Fire/Zone");
+  EXPECT_GT(rescue().time, 79.5f) << "the edge of the smoke gives the full 80 s again";
   // Facing the doorway, the camera behind, as a player turns to the fire.
   hero().transform().setEulerAngles(Vec3(0, 90, 0));
   w().findComponent<game::hero::ThirdPersonOrbitCam>()->angleH = 90;
