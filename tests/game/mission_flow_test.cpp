@@ -293,7 +293,7 @@ TEST_F(MissionFlow, AnIndexPastTheLastMissionReplaysMissionFifteen) {
   EXPECT_EQ(objectives().currentLevel, 15);
   EXPECT_EQ(objectives().Enemies, 2);
   EXPECT_TRUE(obj("Mission15/Enemies/Guard1").activeSelf());
-  EXPECT_FALSE(obj("Mission01/Enemies/Guard1").activeSelf());
+  EXPECT_FALSE(active("Mission01/Enemies/Guard1"));
   gm().StartGame();
   objectives().EnemyKilled();
   objectives().EnemyKilled();
