@@ -51,6 +51,11 @@ std::shared_ptr<Asset> AssetLibrary::load(const std::string& type, const std::st
     error = "no loader for assets of type " + type;
     return nullptr;
   }
+  // Every loader reads from a folder of the content folder: a name may not lead out of it.
+  if (leavesContentFolder("assets", name)) {
+    error = "asset name '" + name + "' leaves the content folder";
+    return nullptr;
+  }
   auto asset = l->second(name, error);
   if (!asset) {
     if (error.empty()) error = "no " + type + " named '" + name + "'";

@@ -63,6 +63,12 @@ World& fuzzWorld() {
     std::filesystem::create_directories(dir / "scenes");
     std::filesystem::create_directories(dir / "prefabs");
     std::ofstream(dir / "prefabs/Thing.prefab") << "object \"Thing\"\n  component Probe\n    target = @.\n  end\nend\n";
+    // Something for includes and nested prefabs to reach: a chain, a cycle, a pair.
+    std::ofstream(dir / "prefabs/Pair.prefab") << "object \"Pair\"\n  object \"a\" prefab=\"Thing\"\n  end\n"
+                                                   "  object \"b\" prefab=\"Thing\"\n  end\nend\n";
+    std::ofstream(dir / "scenes/part.scene") << "object \"Part\" prefab=\"Pair\"\nend\ninclude \"leaf.scene\"\n";
+    std::ofstream(dir / "scenes/leaf.scene") << "object \"Leaf\"\n  component Probe\n    count = 2\n  end\nend\n";
+    std::ofstream(dir / "scenes/loop.scene") << "include \"loop.scene\"\n";
     return new World(WorldConfig{dir.string(), 1});
   }();
   return *w;

@@ -156,6 +156,15 @@ TEST_F(HostileContentTest, PathsStayInTheContentFolderAndOnlyRealCyclesAreRefuse
                 "absolute");
   expectRefused(world, "object \"A\" prefab=\"../../../etc/hostname\"\nend\n",
                 "Bad.scene:1: object 'A': prefab '../../../etc/hostname' leaves the content folder", "prefab");
+  static int asked = 0;
+  AssetLibrary::global().addLoader("HostileProbe", [](const std::string&, std::string&) -> std::shared_ptr<Asset> {
+    ++asked;
+    return nullptr;
+  });
+  std::string error;
+  EXPECT_EQ(AssetLibrary::global().load("HostileProbe", "../../etc/hostname", error), nullptr);
+  EXPECT_EQ(error, "asset name '../../etc/hostname' leaves the content folder");
+  EXPECT_EQ(asked, 0);
   // Within the content folder an include may go through other folders.
   write("scenes/parts/side.scene", "object \"Side\"\nend\n");
   EXPECT_TRUE(world.loadSceneFromText("Ok", "include \"../scenes/parts/./side.scene\"\n", "Ok.scene"))
