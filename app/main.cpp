@@ -48,7 +48,8 @@ void usage() {
       "  --scene NAME          start in this scene instead of the first of the build order\n"
       "  --data-dir DIR        where progress and user settings live\n"
       "  --content DIR         where the content files are\n"
-      "  --set KEY=VALUE       override a setting");
+      "  --set KEY=VALUE       override a setting\n"
+      "  --stats               frame statistics: a panel in the window, \"frame-stats\" records in the event log");
 }
 
 // A number option must be a number, whole and in range: anything else ends the run with
@@ -94,6 +95,7 @@ bool parse(int argc, char** argv, Options& o) {
     else if (a == "--data-dir") o.dataDir = next("a folder");
     else if (a == "--content") o.contentDir = next("a folder");
     else if (a == "--set") engine::Settings::global().setFromArgument(next("KEY=VALUE"));
+    else if (a == "--stats") engine::Settings::global().set("debug.stats", "true", "command line");
     else if (a == "--help" || a == "-h") { usage(); std::exit(0); }
     else {
       std::fprintf(stderr, "ironhold: unknown option '%s' (see --help)\n", a.c_str());
@@ -148,6 +150,7 @@ int main(int argc, char** argv) {
   mo.dataDir = opt.dataDir;
   mo.width = settings.getInt("window.width", 1280);
   mo.height = settings.getInt("window.height", 720);
+  mo.stats = settings.getBool("debug.stats", false);
   app::Modules modules(world, mo);
 
   int status = 0;

@@ -59,6 +59,7 @@ struct Modules::Impl {
   engine::anim::AnimationSystem* anim = nullptr;
   engine::anim::BodyMotion bodyMotion;  // root motion moves bodies through physics
   std::unique_ptr<engine::Renderer> renderer;
+  std::unique_ptr<FrameStats> stats;
   int inputListener = 0;
   int lifecycleListener = 0;
 };
@@ -107,10 +108,15 @@ Modules::Modules(engine::World& world, const ModuleOptions& options) : impl_(new
         mm.input->input().setScreenSize(engine::Vec2(float(mm.renderer->width()), float(mm.renderer->height())));
     });
   }
+  // Last, so its physics step follows the physics system's and its panel covers the UI.
+  if (options.stats)
+    m.stats = std::make_unique<FrameStats>(world, m.renderer.get(), &m.physics->physics(), &m.nav->navigation(),
+                                           windowed);
 }
 
 Modules::~Modules() {
   auto& m = *impl_;
+  m.stats.reset();
   if (m.renderer) {
     if (auto* w = m.renderer->window()) w->removeEventListener(m.inputListener);
     m.renderer->lifecycle().removeListener(m.lifecycleListener);
@@ -157,6 +163,7 @@ bool Modules::pumpEvents() {
 bool Modules::paused() const { return impl_->renderer && impl_->renderer->lifecycle().paused(); }
 void Modules::present() {}
 bool Modules::hasWindow() const { return impl_->renderer && impl_->renderer->window(); }
+const FrameStats* Modules::frameStats() const { return impl_->stats.get(); }
 int Modules::frameCap() const { return impl_->renderer ? impl_->renderer->config().frameCap : 60; }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/frame_stats.h"
 #include "app/scenario.h"
 #include "engine/core/world.h"
 
@@ -15,6 +16,7 @@ struct ModuleOptions {
   int width = 1280;
   int height = 720;
   std::string dataDir;  // navigation bake cache goes below it
+  bool stats = false;   // frame statistics: the panel in a window, records in the event log
 };
 
 // Registers every component type once per process.
@@ -32,6 +34,7 @@ class Modules {
   void present();
   bool hasWindow() const;
   int frameCap() const;  // frames per second a window shows at most
+  const FrameStats* frameStats() const;  // nullptr unless stats are on
 
  private:
   struct Impl;
