@@ -10,9 +10,18 @@ namespace engine {
 // ---- Transform ----
 
 void Transform::markDirty() {
+  // Poses are computed from the root down, so a clean transform has clean ancestors:
+  // below a dirty one everything is dirty already, and no version of it has been read
+  // since (version() computes the pose first). A skeleton's joint writes each stop here
+  // instead of walking the rest of the body again.
+  if (dirty_) return;
+  markDirtyAll();
+}
+
+void Transform::markDirtyAll() {
   dirty_ = true;
   ++version_;
-  for (GameObject* c : owner_.children_) c->transform_.markDirty();
+  for (GameObject* c : owner_.children_) c->transform_.markDirtyAll();
 }
 
 void Transform::setLocalPosition(Vec3 p) {

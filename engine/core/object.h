@@ -64,13 +64,17 @@ class Transform {
 
   // Bumped by every write to this transform or an ancestor: lets physics and rendering
   // see that a pose changed without comparing matrices.
-  uint32_t version() const { return version_; }
+  uint32_t version() const {
+    if (dirty_) localToWorld();  // a read version must see a later write below it (markDirty)
+    return version_;
+  }
 
  private:
   friend class GameObject;
   friend class World;
   friend class SceneBuilder;
   void markDirty();
+  void markDirtyAll();  // the whole subtree, dirty or not (edits made behind markDirty's back)
   GameObject& owner_;
   Vec3 localPos_{0};
   Quat localRot_{1, 0, 0, 0};

@@ -77,7 +77,7 @@ bool SceneBuilder::applyHeader(GameObject& o, const ObjectDesc& d) {
   if (d.position) o.transform_.localPos_ = *d.position;
   if (d.rotation) o.transform_.localRot_ = quatFromEuler(*d.rotation);
   if (d.scale) o.transform_.localScale_ = *d.scale;
-  o.transform_.dirty_ = true;
+  o.transform_.markDirtyAll();
   return true;
 }
 
