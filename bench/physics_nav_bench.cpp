@@ -2,7 +2,8 @@
 // a grid, M agents walking between random points, R raycasts and S sphere overlaps per
 // physics step, F steps at 60 Hz as fast as they go.
 //
-//   physics_nav_bench --bodies N --agents M --rays R --spheres S --frames F --seed K
+//   physics_nav_bench --bodies N --agents M --idle I --rays R --spheres S --frames F --seed K
+//                   (I more agents stand still with no destination)
 //   ... --bare      the same physics and queries straight on Bullet (its convenience
 //                   calls, default settings), no wrapper, no agents
 //   ... --compare   both in one run, frame by frame alternating, and their ratio
@@ -43,6 +44,7 @@ double usSince(Clock::time_point t) { return std::chrono::duration<double, std::
 
 struct Options {
   int bodies = 200, agents = 30, rays = 500, spheres = 50, frames = 600;
+  int idle = 0;  // agents more, standing where they start with no destination
   uint64_t seed = 1;
   bool bare = false, compare = false;
 };
@@ -104,7 +106,7 @@ struct Workload {
     }
     for (int i = 0; i < o.spheres * kSets; ++i)
       spheres.push_back({{r.uniform(-12, 12), r.uniform(0, 4), r.uniform(-12, 12)}, r.uniform(1, 2.5f)});
-    for (int i = 0; i < o.agents; ++i) {
+    for (int i = 0; i < o.agents + o.idle; ++i) {
       float ang = r.uniform(0, 2 * kPi), dist = r.uniform(14, 45);
       agentStarts.push_back({std::cos(ang) * dist, 0, std::sin(ang) * dist});
     }
@@ -188,11 +190,13 @@ class Ours {
     }
     nav_->navigation().bake();
     Rng rng{o.seed * 7 + 3};
-    for (Vec3 s : w.agentStarts) {
+    for (size_t i = 0; i < w.agentStarts.size(); ++i) {
       GameObject* g = world_.createObject("Agent");
-      g->transform().setPosition(s);
+      g->transform().setPosition(w.agentStarts[i]);
+      auto* agent = g->addComponent<NavMeshAgent>();
+      if (int(i) >= o.agents) continue;
       auto* wanderer = g->addComponent<Wanderer>();
-      wanderer->agent = g->addComponent<NavMeshAgent>();
+      wanderer->agent = agent;
       wanderer->rng = Rng{rng.next()};
     }
     auto* driver = world_.createObject("Queries")->addComponent<QueryDriver>();
@@ -373,6 +377,7 @@ bool parse(int argc, char** argv, Options& o) {
     bool ok = true;
     if (a == "--bodies") ok = num(o.bodies);
     else if (a == "--agents") ok = num(o.agents);
+    else if (a == "--idle") ok = num(o.idle);
     else if (a == "--rays") ok = num(o.rays);
     else if (a == "--spheres") ok = num(o.spheres);
     else if (a == "--frames") ok = num(o.frames);
@@ -385,7 +390,7 @@ bool parse(int argc, char** argv, Options& o) {
       return false;
     }
   }
-  return o.frames > 0 && o.bodies >= 0 && o.agents >= 0 && o.rays >= 0 && o.spheres >= 0;
+  return o.frames > 0 && o.bodies >= 0 && o.agents >= 0 && o.idle >= 0 && o.rays >= 0 && o.spheres >= 0;
 }
 
 }  // namespace
@@ -394,7 +399,7 @@ int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) {
     std::fprintf(stderr,
-                 "usage: physics_nav_bench --bodies N --agents M --rays R --spheres S --frames F --seed K "
+                 "usage: physics_nav_bench --bodies N --agents M --idle I --rays R --spheres S --frames F --seed K "
                  "[--bare | --compare]\n");
     return 2;
   }
@@ -413,7 +418,7 @@ int main(int argc, char** argv) {
       bare.frame();
     }
     Result a = ours.finish(), b = bare.finish();
-    print("ours", o, o.agents, a);
+    print("ours", o, o.agents + o.idle, a);
     print("bare", o, 0, b);
     std::printf("ratio ours/bare=%.3f\n", a.total / b.total);
   } else if (o.bare) {
@@ -423,7 +428,7 @@ int main(int argc, char** argv) {
   } else {
     Ours ours(work, o);
     for (int i = 0; i < o.frames; ++i) ours.frame();
-    print("ours", o, o.agents, ours.finish());
+    print("ours", o, o.agents + o.idle, ours.finish());
   }
   return 0;
 }

@@ -80,6 +80,8 @@ class NavMeshAgent : public Component {
   Vec3 velocityOverride_{0};
   uint32_t poseVersion_ = ~0u;
   float appliedSpeed_ = -1, appliedAcceleration_ = -1, appliedRadius_ = -1, appliedHeight_ = -1;
+  bool appliedIdle_ = false;
+  bool idle() const { return !hasDestination_ || arrived_ || stopped_; }
 };
 
 }  // namespace engine

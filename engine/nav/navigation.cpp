@@ -271,7 +271,7 @@ void Navigation::remove(NavMeshAgent& a) {
   a.nav_ = nullptr;
 }
 
-void Navigation::applyParams(NavMeshAgent& a, float maxSpeed) {
+void Navigation::applyParams(NavMeshAgent& a, float maxSpeed, bool idle) {
   dtCrowdAgentParams p{};
   p.radius = std::clamp(a.radius, 0.05f, kMaxAgentRadius);
   p.height = std::max(a.height, 0.1f);
@@ -280,8 +280,8 @@ void Navigation::applyParams(NavMeshAgent& a, float maxSpeed) {
   p.collisionQueryRange = p.radius * 12;
   p.pathOptimizationRange = p.radius * 30;
   p.separationWeight = 2;
-  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                  DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
+  if (!idle) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
   p.obstacleAvoidanceType = 3;
   p.userData = &a;
   crowd_->updateAgentParameters(a.handle_.index, &p);
@@ -289,6 +289,7 @@ void Navigation::applyParams(NavMeshAgent& a, float maxSpeed) {
   a.appliedAcceleration_ = a.acceleration;
   a.appliedRadius_ = a.radius;
   a.appliedHeight_ = a.height;
+  a.appliedIdle_ = idle;
 }
 
 void Navigation::join(NavMeshAgent& a) {
@@ -314,7 +315,7 @@ void Navigation::join(NavMeshAgent& a) {
     return;
   }
   a.handle_ = {idx, generations_[size_t(idx)]};
-  applyParams(a, a.speed);
+  applyParams(a, a.speed, a.idle());
   t.setPosition(at + Vec3(0, a.baseOffset, 0));
   a.poseVersion_ = t.version();
   if (a.hasDestination_ && !a.arrived_ && !a.stopped_) requestDestination(a, a.destination_);
@@ -446,9 +447,10 @@ void Navigation::update(float dt) {
         maxSpeed = std::min(maxSpeed, std::sqrt(2 * std::max(a->acceleration, 0.1f) * room) + 0.1f);
       }
     }
+    const bool idle = a->idle() && !a->pendingVelocity_;
     if (maxSpeed != a->appliedSpeed_ || a->acceleration != a->appliedAcceleration_ || a->radius != a->appliedRadius_ ||
-        a->height != a->appliedHeight_)
-      applyParams(*a, maxSpeed);
+        a->height != a->appliedHeight_ || idle != a->appliedIdle_)
+      applyParams(*a, maxSpeed, idle);
     if (a->pendingVelocity_) {
       dtVcopy(ag->vel, f3(a->velocityOverride_));
       a->pendingVelocity_ = false;

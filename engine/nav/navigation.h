@@ -101,7 +101,9 @@ class Navigation {
   bool install(std::vector<unsigned char>& data);
   void join(NavMeshAgent& a);
   void leave(NavMeshAgent& a);
-  void applyParams(NavMeshAgent& a, float maxSpeed);
+  // `idle`: no destination to walk to, so no obstacle avoidance (its cost is per agent
+  // whether it moves or not); others still steer around it.
+  void applyParams(NavMeshAgent& a, float maxSpeed, bool idle);
 
   World& world_;
   std::string cacheDir_;

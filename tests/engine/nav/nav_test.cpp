@@ -139,6 +139,32 @@ TEST_F(NavTest, ThirtyAgentsCrossingARoomDoNotOverlap) {
   EXPECT_GE(arrived, 28);
 }
 
+// Agents with nowhere to go skip obstacle avoidance: walkers must still steer around
+// them, and they must walk as soon as they are given somewhere to go.
+TEST_F(NavTest, IdleAgentsAreWalkedAroundAndWalkWhenGivenADestination) {
+  floor(24);
+  ASSERT_TRUE(navigation().bake());
+  std::vector<NavMeshAgent*> idle;
+  for (int i = 0; i < 5; ++i) idle.push_back(agent("Bystander", {-5 + 2.5f * float(i), 0, 0}));
+  NavMeshAgent* walker = agent("Walker", {0.2f, 0, -8});
+  run(1);  // the bystanders settle, never given a destination
+  walker->setDestination({-0.2f, 0, 8});
+  float closest = 1e9f;
+  run(12, [&] {
+    for (NavMeshAgent* b : idle)
+      closest = std::min(closest, flatDistance(walker->transform().position(), b->transform().position()));
+  });
+  EXPECT_GE(closest, 0.8f * 0.8f) << "the walker came closer than 80 % of touching a bystander";
+  EXPECT_LT(flatDistance(walker->transform().position(), {-0.2f, 0, 8}), 0.5f);
+
+  // Arrived, a walker is idle too; both kinds walk on a new destination.
+  walker->setDestination({6, 0, 8});
+  idle[0]->setDestination({-6, 0, -8});
+  run(8);
+  EXPECT_LT(flatDistance(walker->transform().position(), {6, 0, 8}), 0.5f);
+  EXPECT_LT(flatDistance(idle[0]->transform().position(), {-6, 0, -8}), 0.5f);
+}
+
 TEST_F(NavTest, ADisabledAgentStaysAndWalksOnWhenEnabled) {
   floor();
   ASSERT_TRUE(navigation().bake());
