@@ -359,15 +359,38 @@ std::unique_ptr<Renderer> Renderer::create(World& world, const RenderConfig& con
               "takes screenshots to see frames.");
     }
   }
-  if (!r->surface_) {
-    auto s = OffscreenSurface::create(config.width, config.height, error);
-    if (!s) return nullptr;
-    r->surface_ = std::move(s);
-  }
-  r->draw2d_.screen_ = Vec2(float(r->surface_->width()), float(r->surface_->height()));
-  r->ensureResources();
+  (void)error;
+  r->offscreenWidth_ = config.width;
+  r->offscreenHeight_ = config.height;
+  r->draw2d_.screen_ = Vec2(float(r->width()), float(r->height()));
+  // Offscreen, the context waits for the first picture: a headless run that takes none
+  // never pays its start-up time and memory.
+  if (r->window_) r->ensureResources();
   return r;
 }
+
+bool Renderer::ensureSurface() {
+  if (surface_) return true;
+  if (surfaceFailed_) return false;
+  std::string error;
+  auto s = OffscreenSurface::create(offscreenWidth_, offscreenHeight_, error);
+  if (!s) {
+    surfaceFailed_ = true;
+    logLine("Renderer: no offscreen GLES 3 context (", error, "); no pictures in this run");
+    return false;
+  }
+  surface_ = std::move(s);
+  if (system_) world_.setService<GraphicsSurface>(surface_.get());
+  return true;
+}
+
+GraphicsSurface& Renderer::surface() {
+  ensureSurface();
+  return *surface_;
+}
+
+int Renderer::width() const { return surface_ ? surface_->width() : offscreenWidth_; }
+int Renderer::height() const { return surface_ ? surface_->height() : offscreenHeight_; }
 
 namespace {
 
@@ -633,11 +656,15 @@ Renderer::Gpu::MeshGpu& meshGpu(Renderer::Gpu& g, int index) {
 }  // namespace
 
 void Renderer::resizeOffscreen(int width, int height) {
+  if (window_) return;
+  offscreenWidth_ = width;
+  offscreenHeight_ = height;
   if (auto* s = dynamic_cast<OffscreenSurface*>(surface_.get())) s->resize(width, height);
 }
 
 void Renderer::forceContextLoss() {
-  if (surface_->recreateContext()) lifecycle().announce(AppEvent::ContextLost);
+  // No context yet: nothing to lose.
+  if (surface_ && surface_->recreateContext()) lifecycle().announce(AppEvent::ContextLost);
 }
 
 void Renderer::beginFrame() {
@@ -658,6 +685,7 @@ bool Renderer::framePending() const {
 
 void Renderer::drawFrame() {
   auto t0 = std::chrono::steady_clock::now();
+  if (!ensureSurface()) return;
   ensureResources();
   Gpu& g = *gpu_;
   const int w = surface_->width(), h = surface_->height();
@@ -1012,6 +1040,7 @@ void Renderer::drawOverlay() {
 // ---- pictures ----
 
 Image Renderer::capture() {
+  if (!ensureSurface()) return {};
   if (framePending()) drawFrame();
   ensureResources();
   Gpu& g = *gpu_;

@@ -64,17 +64,21 @@ bool writePng(const std::string& path, const Image& image);
 class Renderer {
  public:
   // A window when the config allows one and a display is there, otherwise offscreen
-  // (one log line says so). Empty with `error` set when no GLES 3 can be had at all.
+  // (one log line says so). Offscreen, the GLES 3 context is made for the first picture;
+  // when none can be had, one log line says so and pictures come out empty. (`error` is
+  // kept for callers; nothing fails at creation any more.)
   static std::unique_ptr<Renderer> create(World& world, const RenderConfig& config, std::string& error);
   ~Renderer();
 
-  GraphicsSurface& surface() { return *surface_; }
+  // Offscreen, the graphics context is made when the first frame is drawn or captured.
+  GraphicsSurface& surface();
+  bool hasContext() const { return surface_ != nullptr; }
   Window* window() const { return window_; }  // nullptr offscreen
   bool offscreen() const { return window_ == nullptr; }
   AppLifecycle& lifecycle();
   Draw2D& draw2d() { return draw2d_; }
-  int width() const { return surface_->width(); }
-  int height() const { return surface_->height(); }
+  int width() const;
+  int height() const;
   const RenderConfig& config() const { return config_; }
 
   // Re-reads [graphics] (engine/render/quality.h) and uses it from the next frame on:
@@ -120,6 +124,7 @@ class Renderer {
 
  private:
   Renderer(World& world, const RenderConfig& config);
+  bool ensureSurface();
   void ensureResources();
   void drawScene();
   void drawParticles(const Mat4& viewProj, Vec3 camRight, Vec3 camUp);
@@ -132,6 +137,8 @@ class Renderer {
   std::unique_ptr<System> system_;
   std::unique_ptr<GraphicsSurface> surface_;
   Window* window_ = nullptr;
+  int offscreenWidth_ = 0, offscreenHeight_ = 0;  // until the offscreen surface exists
+  bool surfaceFailed_ = false;
   AppLifecycle offscreenLifecycle_;
   Draw2D draw2d_;
   std::unique_ptr<Gpu> gpu_;
