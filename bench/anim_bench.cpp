@@ -19,6 +19,7 @@
 #include "engine/core/world.h"
 
 #include "bench/alloc_counter.h"
+#include "bench/timed_animation.h"
 
 
 using namespace engine;
@@ -47,21 +48,6 @@ AssetRef<T> load(const std::string& name) {
   return AssetRef<T>{a};
 }
 
-// Times the animation phase alone, around the system the world calls.
-class TimedSystem : public System {
- public:
-  explicit TimedSystem(AnimationSystem& inner) : inner_(inner) {}
-  void animate(World& w, float dt) override {
-    auto t0 = Clock::now();
-    inner_.animate(w, dt);
-    last = us(Clock::now() - t0);
-  }
-  double last = 0;
-
- private:
-  AnimationSystem& inner_;
-};
-
 }  // namespace
 
 int main() {
@@ -70,7 +56,7 @@ int main() {
   World world;
   AnimationSystem& system = anim::install(world);
   world.removeSystem(&system);
-  TimedSystem timed(system);
+  bench::TimedAnimation timed(system);
   world.addSystem(&timed);
 
   auto controller = load<AnimatorController>("hero");

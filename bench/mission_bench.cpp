@@ -20,6 +20,7 @@
 
 #include "app/modules.h"
 #include "bench/alloc_counter.h"
+#include "bench/timed_animation.h"
 #include "engine/anim/anim.h"
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
@@ -174,21 +175,6 @@ void BenchSpawner::describe(TypeBuilder<BenchSpawner>& t) {
       .field("crates", &BenchSpawner::crates);
 }
 
-// Times the animation phase, around the system the world would call.
-class TimedAnimation : public System {
- public:
-  explicit TimedAnimation(anim::AnimationSystem& inner) : inner_(inner) {}
-  void animate(World& w, float dt) override {
-    auto t0 = Clock::now();
-    inner_.animate(w, dt);
-    last = us(Clock::now() - t0);
-  }
-  double last = 0;
-
- private:
-  anim::AnimationSystem& inner_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -259,7 +245,7 @@ int main(int argc, char** argv) {
   }
 
   auto* animation = world.service<anim::AnimationSystem>();
-  TimedAnimation timed(*animation);
+  bench::TimedAnimation timed(*animation);
   world.removeSystem(animation);
   world.addSystem(&timed);
   const float dt = 1.f / 60;

@@ -2,6 +2,8 @@
 // virtual clock, whatever the frame time, with the figures of the frames in it.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/modules.h"
 #include "engine/core/log.h"
 #include "tests/support/event_log_capture.h"
@@ -20,23 +22,29 @@ void PrintTo(const Pace& p, std::ostream* out) { *out << p.name; }
 
 class FrameStatsTest : public testing::TestWithParam<Pace> {};
 
+// Runs a headless game of `frames` frames; `check` sees the stats before they go.
+void play(const std::string& dataDir, bool stats, int frames, float frameTime,
+          const std::function<void(const app::Modules&)>& check) {
+  engine::World world;
+  app::ModuleOptions options;
+  options.dataDir = dataDir;
+  options.stats = stats;
+  app::Modules modules(world, options);
+  for (int f = 0; f < frames; ++f) world.frame(frameTime);
+  check(modules);
+}
+
 TEST_P(FrameStatsTest, OneRecordPerSecondOfTheClock) {
   const Pace& p = GetParam();
   testing_support::TempDir dir;
   testing_support::EventLogCapture events;
   events.open(dir.str() + "/events.jsonl");
-  {
-    engine::World world;
-    app::ModuleOptions options;
-    options.dataDir = dir.str();
-    options.stats = true;
-    app::Modules modules(world, options);
+  // Ten seconds, and the frame that starts the eleventh closes the tenth.
+  play(dir.str(), true, p.frames + 1, p.frameTime, [](const app::Modules& modules) {
     ASSERT_NE(modules.frameStats(), nullptr);
-    // Ten seconds, and the frame that starts the eleventh closes the tenth.
-    for (int f = 0; f < p.frames + 1; ++f) world.frame(p.frameTime);
     EXPECT_EQ(modules.frameStats()->recordsWritten(), 10);
     EXPECT_GE(modules.frameStats()->last().allocations, 0) << "the counting allocator is linked";
-  }
+  });
   EXPECT_EQ(events.count({"\"event\":\"frame-stats\""}), 10);
   EXPECT_EQ(events.count({"\"event\":\"frame-stats\"", "\"frames\":" + std::to_string(p.framesPerRecord) + ","}),
             10);
@@ -52,14 +60,8 @@ TEST(FrameStatsOff, NoRecordsWithoutStats) {
   testing_support::TempDir dir;
   testing_support::EventLogCapture events;
   events.open(dir.str() + "/events.jsonl");
-  {
-    engine::World world;
-    app::ModuleOptions options;
-    options.dataDir = dir.str();
-    app::Modules modules(world, options);
-    EXPECT_EQ(modules.frameStats(), nullptr);
-    for (int f = 0; f < 200; ++f) world.frame(1.f / 60);
-  }
+  play(dir.str(), false, 200, 1.f / 60,
+       [](const app::Modules& modules) { EXPECT_EQ(modules.frameStats(), nullptr); });
   EXPECT_EQ(events.count({"frame-stats"}), 0);
 }
 
