@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
+#include "engine/physics/bullet_memory.h"
 #include "engine/physics/physics_internal.h"
 
 namespace engine {
@@ -97,7 +98,15 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& owner) : self(owner) {
 
 PhysicsWorld::Impl::~Impl() = default;
 
-PhysicsWorld::PhysicsWorld(World& world) : world_(world), impl_(std::make_unique<Impl>(*this)) {}
+namespace {
+// Bullet's allocations go through the recycling pool from before the first Bullet object.
+std::unique_ptr<PhysicsWorld::Impl> makeImpl(PhysicsWorld& owner) {
+  physics::recycleBulletMemory();
+  return std::make_unique<PhysicsWorld::Impl>(owner);
+}
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(World& world) : world_(world), impl_(makeImpl(*this)) {}
 
 PhysicsWorld::~PhysicsWorld() {
   // Components may outlive us (the world tears its objects down later): leave them

@@ -1,6 +1,6 @@
 // Steady fire allocates nothing: a pistol emptying magazines into the hero for seconds,
 // with every hit going through the hit boxes and the hero's health, counted through
-// the global operator new (bench/alloc_counter.h, which this binary alone includes).
+// the counting allocator (bench/alloc_counter.h; malloc, so Bullet and Detour too).
 #include "bench/alloc_counter.h"
 #include "game/combat/weapons.h"
 #include "tests/game/combat/combat_fixture.h"
