@@ -5,12 +5,17 @@
 #include "game/frontend/main_menu.h"
 #include "game/frontend/mission_rewards.h"
 #include "game/frontend/mission_selection.h"
+#include "game/frontend/shop_models.h"
+#include "game/frontend/success_reward.h"
 
 namespace game::frontend {
 
 void registerTypes(engine::TypeRegistry& registry) {
   registry.add<PrivacyPolicyController>();
   registry.add<MainMenu_ZI3>();
+  registry.add<SuccessReward>();
+  registry.add<ShopModels>();
+  registry.add<LockedMissionHint>();
   registry.add<privacypolicy>();
   registry.add<Ratingss>();
   registry.add<start>();

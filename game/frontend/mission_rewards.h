@@ -19,7 +19,8 @@ class MissionRewards : public engine::Component {
   static constexpr int kMissions = 15;
   // The most money a balance holds (nine digits on the shop's labels).
   static constexpr int kMaxBalance = 999999999;
-  int rewardPerMission = 100;
+  static constexpr int kRewardPerMission = 100;  // also what the success panel announces
+  int rewardPerMission = kRewardPerMission;
   // The gift pop-up, shown with the amount of a payment; optional.
   engine::Ref<game::RewardUIController> giftPopup;
   engine::Ref<engine::ui::Text> balanceText;  // "$" + balance, every frame; optional

@@ -7,11 +7,13 @@
 #include "game/hero/orbit_camera.h"
 #include "game/hero/touch_controls.h"
 #include "game/hero/transform_manager.h"
+#include "game/hero/worn_model.h"
 
 namespace game::hero {
 
 void registerTypes(engine::TypeRegistry& registry) {
   registry.add<BasicBehaviour>();
+  registry.add<WornModel>();
   registry.add<MoveBehaviour>();
   registry.add<FlyBehaviour>();
   registry.add<Stamina_Controls>();

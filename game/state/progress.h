@@ -22,6 +22,7 @@
 //   "CoinValue"             gift reward counter                          RewardUIController
 //   "RewardedMissions"      missions whose first-win reward was paid     MissionRewards (menu, hero screen)
 //   "MissionsPlayed"        missions ended with a panel (won or lost)    dialogs; interstitials wait for 1
+//   "WornModel"             shop model the hero wears in missions        hero shop (bought or chosen)
 #include <string_view>
 
 namespace game::keys {
@@ -44,6 +45,7 @@ inline constexpr std::string_view GameId = "GameId";
 inline constexpr std::string_view CoinValue = "CoinValue";
 inline constexpr std::string_view RewardedMissions = "RewardedMissions";
 inline constexpr std::string_view MissionsPlayed = "MissionsPlayed";
+inline constexpr std::string_view WornModel = "WornModel";
 
 }  // namespace game::keys
 

@@ -54,7 +54,8 @@ TEST_F(MissionScreen, TimeRunsAgainOnTheScreenSoTheWaitCanEnd) {
 TEST_F(MissionScreen, ALockedMissionTakesNoTap) {
   open("M_LevelSelection");
   std::string why;
-  ASSERT_TRUE(engine::ui::click(w(), obj("Missions/Grid/Mission2"), why)) << why;
+  // The finger lands on the lock overlay, which only says how to open the mission.
+  ASSERT_TRUE(engine::ui::click(w(), obj("Missions/Grid/Mission2/Lock"), why)) << why;
   frames(1);
   EXPECT_FALSE(active(screen().loading));
   EXPECT_EQ(GlobalScripts::CurrLevelIndex, 0);

@@ -117,13 +117,13 @@ TEST_F(Pictures, TheChosenHeroIsMarkedGold) {
   expectDark("no mark beside hero 1", 30, 219);
 }
 
-TEST_F(Pictures, ALockedShopHeroIsCoveredByAGoldLock) {
+TEST_F(Pictures, ALockedShopHeroShowsThroughWithASmallGoldLock) {
   open("M_PlayerSelection");
   tap("HeroScreen/Main/Shop");
   tap("HeroScreen/Shop/Panel/Right");
   tap("HeroScreen/Shop/Panel/Right");
   capture();
-  expectColour("lock body", 600, 350, kGold);
+  expectColour("lock body", 724, 500, kGold);
   expectColour("buy button", 870, 660, {224, 160, 32});
 }
 
