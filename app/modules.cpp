@@ -25,6 +25,7 @@
 #include "game/shell/back_route.h"
 #include "game/shell/shell.h"
 #include "game/state/state.h"
+#include "game/world/world.h"
 
 namespace app {
 
@@ -45,6 +46,7 @@ void registerAllTypes() {
   game::shell::registerTypes(r);
   game::enemies::registerTypes(r);
   game::combat::registerTypes(r);
+  game::world::registerTypes(r);
 }
 
 struct Modules::Impl {

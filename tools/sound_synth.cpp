@@ -291,6 +291,103 @@ Samples explosion() {
   return s;
 }
 
+// A car going up: the blast, a lower and longer boom, and sheet metal ringing out.
+Samples explosionCar() {
+  Samples s = explosion();
+  Noise n(52);
+  Svf clang;
+  s.resize(frames(3.2), 0.f);
+  for (size_t i = 0; i < s.size(); ++i) {
+    const double t = double(i) / kRate;
+    double x = 0.7 * std::sin(kTau * glidePhase(t, 55, 22, 0.35)) * pluck(t, 0.004, 0.6);
+    // Panels: two inharmonic partials that beat against each other, struck twice.
+    for (double at : {0.05, 0.42}) {
+      if (t < at) continue;
+      const double c = t - at;
+      x += 0.22 * (std::sin(kTau * 431 * c) + 0.7 * std::sin(kTau * 617 * c) + 0.4 * std::sin(kTau * 1093 * c)) *
+           pluck(c, 0.001, 0.35);
+    }
+    clang.run(n.white(), 2500, 1.5);
+    if (t > 0.6 && t < 1.6 && n.uniform() < 0.002) x += 0.4 * clang.band;
+    s[i] += float(x);
+  }
+  normalise(s, 1.0f);
+  softClip(s, 1.8f);
+  normalise(s, 0.9f);
+  edges(s, 0.0005, 0.3);
+  return s;
+}
+
+// A prop struck: a knock of a given body (wood low and dull, metal high and ringing).
+Samples knock(uint32_t seed, double seconds, double body, double ring, double ringTau, double noiseCutoff) {
+  Noise n(seed);
+  Svf grit;
+  Samples s(frames(seconds));
+  for (size_t i = 0; i < s.size(); ++i) {
+    const double t = double(i) / kRate;
+    double x = 0.8 * std::sin(kTau * glidePhase(t, body * 1.6, body, 0.01)) * pluck(t, 0.001, 0.05);
+    if (ring > 0)
+      x += 0.4 * (std::sin(kTau * ring * t) + 0.5 * std::sin(kTau * ring * 2.76 * t)) * pluck(t, 0.001, ringTau);
+    grit.run(n.white(), noiseCutoff, 0.8);
+    x += 0.6 * grit.band * expDecay(t, 0.02);
+    s[i] = float(x);
+  }
+  normalise(s, 0.9f);
+  edges(s, 0.0003, 0.03);
+  return s;
+}
+
+Samples crateHit() { return knock(91, 0.35, 140, 0, 0, 1800); }
+Samples signHit() { return knock(92, 0.9, 220, 780, 0.25, 4200); }
+
+// A tree shaken: a dull thump in the trunk and leaves rustling after it.
+Samples treeHit() {
+  Samples s = knock(93, 0.8, 90, 0, 0, 900);
+  Noise n(94);
+  Svf leaves;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const double t = double(i) / kRate;
+    leaves.run(n.white(), 5200, 0.6);
+    s[i] += float(0.35 * leaves.high * std::sin(kPi * std::min(1.0, t / 0.8)) * (0.6 + 0.4 * n.uniform()));
+  }
+  normalise(s, 0.85f);
+  edges(s, 0.0003, 0.1);
+  return s;
+}
+
+// Heavy hinges turning: a slow, rough squeal that bends in pitch, then the stop.
+Samples gateOpen() {
+  Noise n(95);
+  Svf rasp;
+  Samples s(frames(1.6));
+  double phase = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const double t = double(i) / kRate;
+    const double f = 180 + 90 * std::sin(kPi * t / 1.3) + 12 * std::sin(kTau * 7 * t);
+    phase += f / kRate;
+    rasp.run(n.white(), f * 4, 4.0);
+    double x = t < 1.3 ? (0.5 * saw(phase, f, 10) + 0.5 * rasp.band) * std::sin(kPi * t / 1.3) : 0;
+    if (t >= 1.3) x += 0.9 * std::sin(kTau * glidePhase(t - 1.3, 120, 60, 0.03)) * pluck(t - 1.3, 0.001, 0.08);
+    s[i] = float(x);
+  }
+  normalise(s, 0.8f);
+  edges(s, 0.01, 0.05);
+  return s;
+}
+
+// A beam weapon: a falling, buzzing FM zap.
+Samples laser() {
+  Samples s(frames(0.32));
+  for (size_t i = 0; i < s.size(); ++i) {
+    const double t = double(i) / kRate;
+    const double carrier = glidePhase(t, 2400, 500, 0.08);
+    s[i] = float(std::sin(kTau * carrier + 3.0 * expDecay(t, 0.1) * std::sin(kTau * 0.5 * carrier)) * pluck(t, 0.002, 0.09));
+  }
+  normalise(s, 0.75f);
+  edges(s, 0.0005, 0.03);
+  return s;
+}
+
 // A rush of air past the ears: band-passed noise sweeping up and down, swelling.
 Samples whoosh() {
   Noise n(61);
@@ -514,6 +611,12 @@ const Sound kSounds[] = {
     {"shrink", shrink},
     {"coin", coin},
     {"footstep", footstep},
+    {"explosion_car", explosionCar},
+    {"crate_hit", crateHit},
+    {"sign_hit", signHit},
+    {"tree_hit", treeHit},
+    {"gate_open", gateOpen},
+    {"laser", laser},
 };
 
 }  // namespace
