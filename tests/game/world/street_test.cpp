@@ -14,7 +14,7 @@ namespace {
 class Street : public WorldYard {
  protected:
   void start() {
-    play(0);
+    play(8);  // mission 9: the hero is in play at once
     std::string why;
     ASSERT_TRUE(engine::ui::click(w(), *gm().PlayButton, why)) << why;
     step(5);
