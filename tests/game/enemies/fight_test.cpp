@@ -1,7 +1,8 @@
 // A fight on the real mission scene with the real hero: a guard of mission 9 patrols
 // while the hero is far, chases him, shoots and hurts him; the hero's punches put it
 // down and the kill objective counts it. Left to the guards, the hero falls and the
-// mission fails 2 s later. Pictures of a fight go to build/.../fight_views/.
+// mission fails 2 s later. A brawler falls to the hero's third punch. Pictures of a
+// fight go to build/.../fight_views/.
 #include <cmath>
 #include <filesystem>
 
@@ -112,6 +113,33 @@ TEST_F(Fight, LeftToTheGuardsTheHeroFallsAndTheMissionFailsTwoSecondsLater) {
   seconds(0.2);
   EXPECT_TRUE(active(dialogs().failedPanel)) << "failed 2 s after the fall";
   EXPECT_NEAR(w().time().time() - fell, 2, 0.15);
+}
+
+TEST_F(Fight, TheHerosPunchesPutABrawlerDownAtTheThirdBlow) {
+  // Mission 3's second guard is a brawler; face it at arm's length and punch.
+  play(2);
+  std::string why;
+  ASSERT_TRUE(engine::ui::click(w(), *gm().PlayButton, why)) << why;
+  obj("Mission03/Enemies").setActive(true);
+  frames(1);
+  GameObject& brawler = obj("Mission03/Enemies/Guard2/Guard");
+  auto& health = *brawler.getComponent<game::HealthManager>();
+  auto& ped = *brawler.getComponent<game::enemies::FightingPed>();
+  heroAt(brawler.transform().position() + Vec3(0, 0, -6), brawler.transform().position());
+  for (int i = 0; i < 60 * 5 && !ped.canPunch; ++i) frames(1);
+  ASSERT_TRUE(ped.canPunch);
+  int punches = 0;
+  for (; punches < 8 && !ped.dead; ++punches) {
+    Vec3 b = brawler.transform().position();
+    Vec3 toHero = hero().transform().position() - b;
+    toHero.y = 0;
+    heroAt(b + glm::normalize(toHero) * 0.9f, b);
+    hero().getComponent<game::hero::BasicBehaviour>()->onpunchbtn();
+    seconds(1.6f);  // each hit box rests 1.5 s
+  }
+  EXPECT_TRUE(ped.dead);
+  EXPECT_LE(health.hp, 0);
+  EXPECT_EQ(punches, 3) << "25 a blow on each of its two boxes: 100, 50, 0, down";
 }
 
 // The officer's high-visibility vest, in the middle of the picture.
