@@ -1,6 +1,8 @@
 #include "game/combat/combat.h"
 
 #include "game/combat/damage_giver.h"
+#include "game/combat/fighter.h"
+#include "game/combat/fighter_enemy.h"
 #include "game/combat/health_manager.h"
 #include "game/combat/shooter_health.h"
 #include "game/combat/weapons.h"
@@ -23,6 +25,9 @@ void registerTypes(engine::TypeRegistry& registry) {
   registry.add<Projectile>();
   registry.add<ProjectileLauncher>();
   registry.add<DamageReceiver>();
+  registry.add<Fighter>();
+  registry.add<FighterEnemy>();
+  registry.add<ActionReactionAnim>();
 }
 
 }  // namespace game::combat

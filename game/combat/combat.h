@@ -6,6 +6,8 @@
 //                      defeat) and HitBoxEnemy (a hit collider that forwards blows to it)
 //   damage_giver.h     damageGiver: points per hit on fists, strikes and bullets
 //   shooter_health.h   ShooterHealth: the armed guards' bar, a fifth per hit
+//   melee.h            the duel: Fighter (the hero's six attacks), FighterEnemy (the
+//                      opponents' brain), ActionReactionAnim (attacks without hits)
 //   weapons.h          ProjectileLauncher, Projectile (pooled bullets with tracers and
 //                      impacts) and DamageReceiver (hit points for props)
 //
@@ -18,7 +20,8 @@
 
 namespace game::combat {
 
-// HealthManager, HitBoxEnemy, damageGiver, ShooterHealth, ProjectileLauncher,
+// HealthManager, HitBoxEnemy, damageGiver, ShooterHealth, Fighter, FighterEnemy,
+// ActionReactionAnim, ProjectileLauncher,
 // Projectile, DamageReceiver.
 void registerTypes(engine::TypeRegistry& registry);
 

@@ -4,6 +4,7 @@
 #include "game/mission/game_dialogs.h"
 #include "game/mission/game_manager.h"
 #include "game/mission/level_intro.h"
+#include "game/mission/mission_setup.h"
 #include "game/mission/objectives.h"
 #include "game/mission/target_pod.h"
 #include "game/mission/time_controller.h"
@@ -22,6 +23,11 @@ void registerTypes(engine::TypeRegistry& registry) {
   registry.add<TargetPod>();
   registry.add<LevelIntro>();
   registry.add<ActivateAfter>();
+  registry.add<MissionController_ZI3>();
+  registry.add<Vavarez_Controler>();
+  registry.add<Spawner>();
+  registry.add<TriggerCall>();
+  registry.add<CallOnEnable>();
 }
 
 }  // namespace game::mission

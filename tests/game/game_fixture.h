@@ -101,7 +101,8 @@ class GameWorld : public testing::Test {
   game::GameManager_ZI3& gm() { return *game::GameManager_ZI3::get(); }
   game::GameDialogs_ZI3& dialogs() { return *game::GameDialogs_ZI3::get(); }
   game::ObjectiveHandler_ZI3& objectives() { return *game::ObjectiveHandler_ZI3::get(); }
-  game::TimeController_ZI3& timer() { return *w().findComponent<game::TimeController_ZI3>(); }
+  // The countdown rides on the time display, which only the timed missions show.
+  game::TimeController_ZI3& timer() { return *w().findComponent<game::TimeController_ZI3>(true); }
 
   // An object by path from a scene root, active or not.
   engine::GameObject& obj(const std::string& path) {

@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio.h"
 #include "game/mission/level_intro.h"
+#include "game/mission/mission_setup.h"
 #include "game/state/progress.h"
 
 namespace gametest {
@@ -32,12 +33,12 @@ class MissionFlow : public GameWorld {
 };
 
 TEST_F(MissionFlow, StartScreenHoldsTimeUntilPlayThenPauseAsksTwiceForAnAd) {
-  play(2);
+  play(4);
   EXPECT_FLOAT_EQ(w().time().timeScale(), 0);
   EXPECT_TRUE(active(gm().PlayButton));
   EXPECT_FALSE(active(dialogs().PauseBtn));
   frames(120);
-  EXPECT_FLOAT_EQ(timer().timeToCompleteLevel, 380) << "the countdown stands still on the start screen";
+  EXPECT_FLOAT_EQ(timer().timeToCompleteLevel, 480) << "the countdown stands still on the start screen";
 
   std::string why;
   ASSERT_TRUE(engine::ui::click(w(), *gm().PlayButton, why)) << why;
@@ -122,8 +123,8 @@ TEST_F(MissionFlow, AFailureWhilePausedWaitsForTimeToRunButOnFailShowsAtOnce) {
 }
 
 TEST_F(MissionFlow, DeathAndTimeUpInOneMissionShowOnePanelOneSoundOneAdRequest) {
-  play(14);
-  EXPECT_FLOAT_EQ(timer().timeToCompleteLevel, 180);
+  play(7);
+  EXPECT_FLOAT_EQ(timer().timeToCompleteLevel, 350);
   gm().StartGame();
   drainEvents();
   gm().OnFailAfter(2);                 // the hero falls...
@@ -256,26 +257,26 @@ TEST_F(MissionFlow, MissionSixAsksWithoutTheLogLineAndRatingLeadsToTheWin) {
 
 TEST_F(MissionFlow, RestartAfterAWinReplaysTheWonMissionAndThePlainRestartPlaysTheNext) {
   Prefs::setInt("Rated", 1);
-  start(3);
+  start(6);
   win();
-  ASSERT_EQ(GlobalScripts::CurrLevelIndex, 4);
+  ASSERT_EQ(GlobalScripts::CurrLevelIndex, 7);
   gm().OnTapRestartOnSuccess();
   EXPECT_FLOAT_EQ(w().time().timeScale(), 1);
   waitForReload();
   frames(1);
-  EXPECT_EQ(GlobalScripts::CurrLevelIndex, 3);
-  EXPECT_FLOAT_EQ(timer().timeToCompleteLevel, 390) << "mission 4's limit again";
-  EXPECT_EQ(text(timer().timeTM), "06:30");
+  EXPECT_EQ(GlobalScripts::CurrLevelIndex, 6);
+  EXPECT_FLOAT_EQ(timer().timeToCompleteLevel, 360) << "mission 7's limit again";
+  EXPECT_EQ(text(timer().timeTM), "06:00");
   EXPECT_FALSE(active(dialogs().successPanel)) << "a fresh scene, guard cleared";
 
   gm().StartGame();
   win();
-  ASSERT_EQ(GlobalScripts::CurrLevelIndex, 4);
+  ASSERT_EQ(GlobalScripts::CurrLevelIndex, 7);
   gm().OnTapRestart();
   waitForReload();
   frames(1);
-  EXPECT_EQ(GlobalScripts::CurrLevelIndex, 4);
-  EXPECT_FLOAT_EQ(timer().timeToCompleteLevel, 480) << "mission 5's limit";
+  EXPECT_EQ(GlobalScripts::CurrLevelIndex, 7);
+  EXPECT_FLOAT_EQ(timer().timeToCompleteLevel, 350) << "mission 8's limit";
 }
 
 // After the last mission is won, CurrLevelIndex is 15; a plain restart reloads with it.
@@ -289,7 +290,9 @@ TEST_F(MissionFlow, AnIndexPastTheLastMissionReplaysMissionFifteen) {
   gm().OnTapRestart();
   waitForReload();
   frames(1);
-  EXPECT_FLOAT_EQ(timer().timeToCompleteLevel, 180);
+  EXPECT_EQ(text(w().findComponent<game::MissionController_ZI3>()->missionstatement),
+            game::MissionController_ZI3::row(15)->text)
+      << "the set-up's own row for the replay";
   EXPECT_EQ(objectives().currentLevel, 15);
   EXPECT_EQ(objectives().Enemies, 2);
   EXPECT_TRUE(obj("Mission15/Enemies/Guard1").activeSelf());
@@ -298,9 +301,8 @@ TEST_F(MissionFlow, AnIndexPastTheLastMissionReplaysMissionFifteen) {
   objectives().EnemyKilled();
   objectives().EnemyKilled();
   EXPECT_EQ(objectives().Progress, 1);
-  // And an index below zero plays mission 1.
+  // And an index below zero plays mission 1's objectives.
   play(-3);
-  EXPECT_FLOAT_EQ(timer().timeToCompleteLevel, 280);
   EXPECT_EQ(objectives().level(), obj("Mission01/Objectives").getComponent<game::Level>());
 }
 
@@ -399,7 +401,7 @@ end
   ASSERT_TRUE(w().loadSceneFromText("Lonely", lonely, "lonely.scene")) << w().lastLoadError();
   frames(1);
   EXPECT_EQ(game::GameManager_ZI3::get(), nullptr) << "the last scene's manager is gone with it";
-  w().findComponent<game::TimeController_ZI3>()->timeToCompleteLevel = 0.1f;
+  w().findComponent<game::TimeController_ZI3>(true)->timeToCompleteLevel = 0.1f;
   seconds(0.5);
   EXPECT_TRUE(game::TimeController_ZI3::isTimeOver);
 }

@@ -157,12 +157,12 @@ TEST_F(Objectives, EachMissionStartsWithItsOwnTimeLimit) {
 }
 
 TEST_F(Objectives, TheCountdownRunsOnGameTimeAndFailsTheMissionOnce) {
-  play(0);
-  EXPECT_EQ(text(timer().timeTM), "04:40");
+  play(7);  // mission 8, one of the three with a running countdown
+  EXPECT_EQ(text(timer().timeTM), "05:50");
   gm().StartGame();
   seconds(10.5);
   EXPECT_TRUE(game::TimeController_ZI3::isAttackMode);
-  EXPECT_NEAR(timer().timeToCompleteLevel, 280 - 10.5, 0.05);
+  EXPECT_NEAR(timer().timeToCompleteLevel, 350 - 10.5, 0.05);
 
   timer().timeToCompleteLevel = 0.05f;
   drainEvents();
@@ -184,7 +184,7 @@ TEST_F(Objectives, TheCountdownRunsOnGameTimeAndFailsTheMissionOnce) {
 }
 
 TEST_F(Objectives, TheDelaySequenceFailsTheMissionAfterItsGameSeconds) {
-  start(0);
+  start(7);
   timer().startSequence(timer().Delay(1.5f));
   seconds(1.4);
   EXPECT_FALSE(active(dialogs().failedPanel));
