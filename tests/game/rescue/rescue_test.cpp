@@ -290,6 +290,7 @@ TEST_F(Rescues, Mission2TheFireIsSprayedOutAndTheFourPeopleCarriedOut) {
 
 TEST_F(Rescues, Mission2TheFireClockRunsOutToFailure) {
   start(1);
+  obj("Mission02/Enemies").setActive(false);  // the clock, not the guards, ends this one
   gameSeconds(79);
   EXPECT_FALSE(failed());
   EXPECT_EQ(text(rescue().timecountdown), "0s");
