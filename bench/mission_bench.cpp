@@ -1,7 +1,6 @@
 // The enemy-crowd benchmark: content/scenes/bench/EnemyCrowd.scene in the whole game
-// runtime (every module the game installs): 30 guards chasing a runner on navigation
-// agents with animated bodies, 4 fighters striking, 40 cars on kinematic bodies, 100
-// crates. Headless by default on the virtual clock, nothing drawn: prints the median and
+// runtime (every module the game installs, the game's guard prefabs): 30 armed guards
+// chasing and firing at a runner, 4 brawlers, 40 cars on kinematic bodies, 100 crates. Headless by default on the virtual clock, nothing drawn: prints the median and
 // 95th percentile of the frame (logic + physics + navigation + animation), each phase,
 // and the heap allocations of the steady frames (the goal is none).
 //
@@ -22,7 +21,6 @@
 #include "bench/alloc_counter.h"
 #include "bench/timed_animation.h"
 #include "engine/anim/anim.h"
-#include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
 #include "engine/nav/navigation.h"
@@ -52,61 +50,6 @@ class BenchRunner : public Component {
   }
 };
 void BenchRunner::describe(TypeBuilder<BenchRunner>& t) { t.field("radius", &BenchRunner::radius).field("speed", &BenchRunner::speed); }
-
-// A guard: follows the runner on its agent, the walk blended from the agent's speed.
-class BenchChaser : public Component {
-  IH_COMPONENT(BenchChaser)
- public:
-  void onStart() override {
-    agent_ = object().getComponent<NavMeshAgent>();
-    animator_ = object().getComponent<anim::Animator>();
-    if (GameObject* p = world().findWithTag("Player")) target_ = p;
-  }
-  void update() override {
-    GameObject* target = target_.get();
-    if (!agent_ || !target) return;
-    agent_->setDestination(target->transform().position());
-    if (animator_) animator_->setFloat(kSpeed, std::min(glm::length(agent_->velocity()) / 4.f, 1.f), 0.1f,
-                                       world().time().deltaTime());
-  }
-
- private:
-  static inline const int kSpeed = anim::Animator::idOf("Speed");
-  NavMeshAgent* agent_ = nullptr;
-  anim::Animator* animator_ = nullptr;
-  Ref<GameObject> target_;
-};
-void BenchChaser::describe(TypeBuilder<BenchChaser>&) {}
-
-// A fighter: punches and kicks in turn, every `every` seconds, facing the runner.
-class BenchFighter : public Component {
-  IH_COMPONENT(BenchFighter)
- public:
-  float every = 1.5f;
-  void onStart() override { animator_ = object().getComponent<anim::Animator>(); }
-  void update() override {
-    if (!animator_) return;
-    clock_ += world().time().deltaTime();
-    if (clock_ < every) {
-      if (clock_ > 0.4f) {
-        animator_->setInteger(kPunch, 0);
-        animator_->setInteger(kKick, 0);
-      }
-      return;
-    }
-    clock_ = 0;
-    ++count_;
-    animator_->setInteger(count_ % 2 ? kPunch : kKick, 1 + count_ / 2 % 2);
-  }
-
- private:
-  static inline const int kPunch = anim::Animator::idOf("Punch");
-  static inline const int kKick = anim::Animator::idOf("Kick");
-  anim::Animator* animator_ = nullptr;
-  float clock_ = 0;
-  int count_ = 0;
-};
-void BenchFighter::describe(TypeBuilder<BenchFighter>& t) { t.field("every", &BenchFighter::every); }
 
 // A car: drives the square ring road of half-side `loop`, `phase` metres along it.
 class BenchCar : public Component {
@@ -147,12 +90,16 @@ class BenchSpawner : public Component {
   Ref<GameObject> guard, fighter, car, crate;
   int guards = 30, fighters = 4, cars = 40, crates = 100;
   void onCreate() override {
+    // Posts on rings round the middle, all within the guards' 25 m of the runner.
     for (int i = 1; i < guards; ++i)
-      if (GameObject* g = guard.get()) world().instantiate(*g, {-12 + float(i % 8) * 3, 0, -24 - float(i / 8) * 2}, quatIdentity());
+      if (GameObject* g = guard.get()) {
+        float a = float(i) * 6.2832f / float(guards);
+        world().instantiate(*g, {-std::cos(a) * 18, 0, -std::sin(a) * 18}, quatIdentity());
+      }
     for (int i = 1; i < fighters; ++i)
       if (GameObject* f = fighter.get()) {
-        float a = float(i) * 1.5708f;
-        world().instantiate(*f, {std::sin(a) * 11, 0, -std::cos(a) * 11}, quatIdentity());
+        float a = float(i) * 6.2832f / float(fighters);
+        world().instantiate(*f, {std::sin(a) * 12, 0, -std::cos(a) * 12}, quatIdentity());
       }
     for (int i = 0; i < cars; ++i)
       if (GameObject* c = car.get()) {
@@ -198,8 +145,6 @@ int main(int argc, char** argv) {
   app::registerAllTypes();
   auto& types = TypeRegistry::global();
   types.add<BenchRunner>();
-  types.add<BenchChaser>();
-  types.add<BenchFighter>();
   types.add<BenchCar>();
   types.add<BenchSpawner>();
 
@@ -249,7 +194,9 @@ int main(int argc, char** argv) {
   world.removeSystem(animation);
   world.addSystem(&timed);
   const float dt = 1.f / 60;
-  for (int f = 0; f < 300; ++f) world.frame(dt);  // warm up: bake, paths, every list at size
+  // Warm up: bake, paths, every list at size, and every guard engaged (each gun builds
+  // its pool of projectiles the first time it is raised).
+  for (int f = 0; f < 1200; ++f) world.frame(dt);
   std::vector<double> whole, phys, navigation, animationUs;
   for (auto* v : {&whole, &phys, &navigation, &animationUs}) v->reserve(size_t(frames));
   long allocations = 0, worst = 0;
