@@ -7,6 +7,7 @@
 #include "engine/core/object.h"
 #include "engine/core/settings.h"
 #include "engine/core/world.h"
+#include "engine/platform/open_page.h"
 #include "engine/ui/ui_system.h"
 
 namespace game {
@@ -18,10 +19,12 @@ void HouseAds::describe(TypeBuilder<HouseAds>& t) {
       .field("message", &HouseAds::message)
       .field("countdown", &HouseAds::countdown)
       .field("closeButton", &HouseAds::closeButton)
+      .field("getButton", &HouseAds::getButton)
       .field("banner", &HouseAds::banner)
       .field("bannerText", &HouseAds::bannerText)
       .field("tapGuardSeconds", &HouseAds::tapGuardSeconds)
-      .op("Close", &HouseAds::Close);
+      .op("Close", &HouseAds::Close)
+      .op("OpenPromo", &HouseAds::OpenPromo);
 }
 
 HouseAds* HouseAds::bringUp(World& world) {
@@ -42,6 +45,13 @@ HouseAds* HouseAds::bringUp(World& world) {
 void HouseAds::onCreate() {
   if (!world().service<AdService>())
     own_ = std::make_unique<LocalAdService>(world(), LocalAdConfig::fromSettings(Settings::global()));
+  const Settings& settings = Settings::global();
+  for (int n = 1; n <= 9; ++n) {
+    std::string key = "ads.house_ad_" + std::to_string(n) + "_";
+    if (!settings.has(key + "headline")) break;
+    promos_.push_back({settings.getString(key + "headline"), settings.getString(key + "message"),
+                       settings.getString(key + "page")});
+  }
   if (GameObject* s = screen.get()) s->setActive(false);
   if (GameObject* b = banner.get()) b->setActive(false);
 }
@@ -54,13 +64,25 @@ void HouseAds::Close() {
   if (LocalAdService* s = local()) s->close();
 }
 
+void HouseAds::OpenPromo() {
+  if (pageKey_.empty()) return;
+  std::string address = Settings::global().getString(pageKey_);
+  if (address.empty()) logLine("ads: no page address in the setting ", pageKey_);
+  else openPage(address);
+  Close();
+}
+
 void HouseAds::update() {
   LocalAdService* s = local();
   const LocalAdService::ShownAd* ad = s ? s->showing() : nullptr;
   if (GameObject* sc = screen.get(); sc && sc->activeSelf() != (ad != nullptr)) sc->setActive(ad != nullptr);
   if (ad && !wasShowing_) {
-    if (ui::Text* h = headline.get()) h->setText(s->config().headline);
-    if (ui::Text* m = message.get()) m->setText(s->config().message);
+    // The next game of the publisher in turn, or the service's own lines.
+    const Promo* promo = promos_.empty() ? nullptr : &promos_[shownPromos_++ % promos_.size()];
+    pageKey_ = promo ? promo->pageKey : std::string();
+    if (ui::Text* h = headline.get()) h->setText(promo ? promo->headline : s->config().headline);
+    if (ui::Text* m = message.get()) m->setText(promo ? promo->message : s->config().message);
+    if (GameObject* g = getButton.get()) g->setActive(promo != nullptr);
     shownSeconds_ = -1;
   }
   if (!ad && wasShowing_)

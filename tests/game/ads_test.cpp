@@ -205,7 +205,7 @@ TEST_F(Wrapper, TheHouseAdCoversTheScreenCountsDownAndClosesOnItsButton) {
   frames(1);
   EXPECT_TRUE(active(overlay().screen));
   EXPECT_EQ(text(overlay().countdown), "Closes in 5");
-  EXPECT_EQ(text(overlay().headline), "Ironhold: the full escape");
+  EXPECT_EQ(text(overlay().headline), "Rooftop Run") << "the first of the promoted games";
   EXPECT_EQ(countEvents({"\"op\":\"request:interstitial\""}), 1) << "the next one is asked for at once";
 
   std::string why;

@@ -62,6 +62,29 @@ TEST_F(FairAds, ANewPlayersFirstMissionShowsNoneUntilItEnds) {
   EXPECT_EQ(shown(), 1) << "once a mission has been played, the next request shows";
 }
 
+TEST_F(FairAds, TheHouseAdPromotesThePublishersGamesInTurnWithAButtonToTheirPage) {
+  engine::Prefs::setInt("MissionsPlayed", 1);
+  engine::Settings::global().set("ads.interstitial_interval", "0");
+  open("M_MainMenu");
+  seconds(2);
+  auto& overlay = *game::HouseAds::bringUp(w());
+  game::AdsMediation::instance()->ShowInterstitial();
+  frames(1);
+  ASSERT_NE(ads().showing(), nullptr);
+  EXPECT_EQ(text(overlay.headline), "Rooftop Run");
+  std::string why;
+  ASSERT_TRUE(engine::ui::click(w(), *overlay.getButton, why)) << why;
+  frames(1);
+  EXPECT_TRUE(logged("open page: market://details?id=com.ironhold.rooftoprun")) << "through the page opener";
+  EXPECT_EQ(ads().showing(), nullptr) << "the ad closes once the page is open";
+
+  seconds(2);  // the next one has loaded
+  game::AdsMediation::instance()->ShowInterstitial();
+  frames(1);
+  ASSERT_NE(ads().showing(), nullptr);
+  EXPECT_EQ(text(overlay.headline), "Harbour Brawl") << "the next game in turn";
+}
+
 class ExtraTime : public FairAds {
  protected:
   // Mission 5 shows its countdown; the time runs out.
