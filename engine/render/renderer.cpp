@@ -597,7 +597,9 @@ void ensureShadowMap(Renderer::Gpu& g, int size) {
   }
   glGenTextures(1, &g.shadowTex);
   glBindTexture(GL_TEXTURE_2D, g.shadowTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  // 16 bits: half the memory of 24 (8 MiB at 2048), and steps of a few millimetres over
+  // the sun volume, which the polygon offset covers.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
   setSampling(GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
