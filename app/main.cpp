@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "app/autoplay.h"
 #include "app/modules.h"
 #include "app/scenario.h"
 #include "engine/core/events.h"
@@ -34,6 +35,10 @@ struct Options {
   uint64_t seed = 1;
   float frameTime = 1.f / 60;
   long frames = -1;  // headless: how many frames to run (-1: until the game quits)
+  bool autoplay = false;
+  int level = 0;  // --level N: the one mission autoplay plays
+  bool lose = false;
+  bool verbose = false;
 };
 
 void usage() {
@@ -41,6 +46,10 @@ void usage() {
       "ironhold [options]\n"
       "  --headless            run offscreen on a virtual clock (no window, no sleeping)\n"
       "  --scenario FILE       run a scenario script headless; exit 0 when it passes\n"
+      "  --autoplay            a bot plays missions 1 to 15 (headless); exit 0 when it won them all\n"
+      "  --level N             autoplay: play mission N (1 to 15) only\n"
+      "  --lose                autoplay: play to lose (exit 0 when the missions were lost)\n"
+      "  --verbose             autoplay: say where the bot heads\n"
       "  --events FILE         write the event log (JSON lines)\n"
       "  --seed N              random seed (default 1)\n"
       "  --frame-time S        virtual frame time in seconds (default 1/60)\n"
@@ -86,6 +95,10 @@ bool parse(int argc, char** argv, Options& o) {
     };
     if (a == "--headless") o.headless = true;
     else if (a == "--scenario") { o.scenario = next("a file"); o.headless = true; }
+    else if (a == "--autoplay") { o.autoplay = true; o.headless = true; }
+    else if (a == "--level") o.level = wholeNumber<int>(a, next("a number"), 1, 15, "a mission number from 1 to 15");
+    else if (a == "--lose") o.lose = true;
+    else if (a == "--verbose") o.verbose = true;
     else if (a == "--events") o.events = next("a file");
     else if (a == "--seed")
       o.seed = wholeNumber<uint64_t>(a, next("a number"), 0, UINT64_MAX, "a whole number from 0 to 18446744073709551615");
@@ -154,7 +167,15 @@ int main(int argc, char** argv) {
   app::Modules modules(world, mo);
 
   int status = 0;
-  if (!opt.scenario.empty()) {
+  if (opt.autoplay) {
+    app::AutoplayOptions ao;
+    ao.level = opt.level;
+    ao.lose = opt.lose;
+    ao.frameTime = opt.frameTime;
+    ao.verbose = opt.verbose;
+    app::Autoplayer bot(world, ao, modules.scenarioHooks());
+    status = bot.run();
+  } else if (!opt.scenario.empty()) {
     if (!opt.scene.empty()) world.loadSceneNow(opt.scene);
     app::ScenarioRunner runner(world, opt.frameTime, modules.scenarioHooks());
     std::string error;

@@ -46,6 +46,18 @@ std::vector<std::string> splitScenarioLine(const std::string& line, bool& ok) {
   return out;
 }
 
+GameObject* findObjectByPath(World& world, const std::string& path) {
+  size_t slash = path.find('/');
+  std::string first = path.substr(0, slash);
+  for (auto* list : {&world.sceneRoots(), &world.persistentRoots()})
+    for (GameObject* r : *list)
+      if (r->name() == first) {
+        if (slash == std::string::npos) return r;
+        if (GameObject* o = r->findChild(path.substr(slash + 1))) return o;
+      }
+  return nullptr;
+}
+
 namespace {
 
 bool isQuoted(const std::string& w) { return w.size() >= 2 && w.front() == '"' && w.back() == '"'; }
@@ -187,17 +199,6 @@ bool fieldValue(World& world, const FieldInfo& f, const std::string& w, Value& o
   return false;
 }
 
-GameObject* findAnyByPath(World& world, const std::string& path) {
-  size_t slash = path.find('/');
-  std::string first = path.substr(0, slash);
-  for (auto* list : {&world.sceneRoots(), &world.persistentRoots()})
-    for (GameObject* r : *list)
-      if (r->name() == first) {
-        if (slash == std::string::npos) return r;
-        if (GameObject* o = r->findChild(path.substr(slash + 1))) return o;
-      }
-  return nullptr;
-}
 
 GameObject* objectOf(const Value& v) {
   if (v.kind == ValueKind::Object) return v.object.get();
@@ -226,7 +227,7 @@ bool ScenarioRunner::objectArgument(const std::string& arg, GameObject*& out, st
   // "Path/To/Object" names an object directly (inactive ones too).
   if (isQuoted(arg)) {
     std::string path = unquote(arg);
-    out = findAnyByPath(world_, path);
+    out = findObjectByPath(world_, path);
     if (!out) why = "no object '" + path + "' in scene '" + world_.activeSceneName() + "'";
     return out != nullptr;
   }

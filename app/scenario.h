@@ -73,4 +73,8 @@ class ScenarioRunner {
 // tell "text" from a bare word). A `#` outside quotes starts a comment.
 std::vector<std::string> splitScenarioLine(const std::string& line, bool& ok);
 
+// The object at "Root/Child/..." from the scene's (or the persistent) roots, inactive
+// ones included; nullptr if there is none.
+engine::GameObject* findObjectByPath(engine::World& world, const std::string& path);
+
 }  // namespace app
