@@ -171,4 +171,25 @@ Fog* Fog::current(const World& world) {
   return pick(all(), world, [](const Fog*) { return 0; });
 }
 
+// ---- Sky ----
+
+void Sky::describe(TypeBuilder<Sky>& t) {
+  t.field("zenith", &Sky::zenith)
+      .field("horizon", &Sky::horizon)
+      .field("ground", &Sky::ground)
+      .field("sunColor", &Sky::sunColor)
+      .field("sunGlow", &Sky::sunGlow)
+      .field("hills", &Sky::hills)
+      .field("skyline", &Sky::skyline)
+      .field("silhouette", &Sky::silhouette);
+}
+const std::vector<Sky*>& Sky::all() { return ListSlot<Sky>::list; }
+void Sky::onEnable() { ListSlot<Sky>::add(this, slot_); }
+void Sky::onDisable() {
+  ListSlot<Sky>::remove(this, slot_, [](Sky* s) -> size_t& { return s->slot_; });
+}
+Sky* Sky::current(const World& world) {
+  return pick(all(), world, [](const Sky*) { return 0; });
+}
+
 }  // namespace engine

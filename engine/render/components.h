@@ -122,4 +122,31 @@ class Fog : public Component {
   size_t slot_ = SIZE_MAX;
 };
 
+// The sky behind everything: a gradient from `horizon` to `zenith`, the sun's disc and
+// glow in the Light's direction, and a far silhouette of hills and a city skyline along
+// the horizon. With a Fog on, the horizon takes the fog's colour, so distant walls fade
+// into the sky instead of standing out against it. Replaces the camera's background.
+// Of several enabled, the first made applies.
+class Sky : public Component {
+  IH_COMPONENT(Sky)
+ public:
+  Color zenith{0.3f, 0.48f, 0.75f, 1};
+  Color horizon{0.72f, 0.78f, 0.84f, 1};
+  Color ground{0.32f, 0.32f, 0.3f, 1};    // below the horizon, where no floor covers it
+  Color sunColor{1, 0.9f, 0.7f, 1};
+  float sunGlow = 0.6f;                   // 0: no glow, 1: a bright halo
+  float hills = 1;                        // height of the hills, 0 for none
+  float skyline = 1;                      // height of the city's buildings, 0 for none
+  Color silhouette{0.36f, 0.4f, 0.48f, 1};  // the far hills and buildings (fogged by distance)
+
+  static Sky* current(const World& world);
+  static const std::vector<Sky*>& all();
+
+  void onEnable() override;
+  void onDisable() override;
+
+ private:
+  size_t slot_ = SIZE_MAX;
+};
+
 }  // namespace engine

@@ -92,6 +92,27 @@ std::shared_ptr<Material> Material::parse(const std::string& name, const std::st
     else if (key == "unlit") {
       ok = value == "true" || value == "false";
       if (ok) m->unlit = value == "true";
+    } else if (key == "texture") {
+      std::string why;
+      auto t = std::dynamic_pointer_cast<Texture>(AssetLibrary::global().load(Texture::kAssetType, value, why));
+      if (!t) {
+        report(key, why);
+        continue;
+      }
+      m->texture.ptr = std::move(t);
+    } else if (key == "tiling") {
+      std::istringstream words(value);
+      std::string a, b, extra;
+      words >> a >> b >> extra;
+      float u = 0, v = 0;
+      ok = parseFloat(a, u) && (b.empty() || parseFloat(b, v)) && extra.empty() && u > 0 && (b.empty() || v > 0);
+      if (ok) m->tiling = Vec2(u, b.empty() ? u : v);
+    } else if (key == "uv") {
+      ok = value == "box" || value == "mesh";
+      if (ok) m->meshUv = value == "mesh";
+    } else if (key == "wrap") {
+      ok = value == "repeat" || value == "clamp";
+      if (ok) m->clamp = value == "clamp";
     } else {
       report(key, "unknown field");
       continue;

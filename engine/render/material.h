@@ -10,6 +10,12 @@
 //   specular = 0.1               # 0..1, strength of the highlight
 //   shininess = 16               # highlight tightness
 //   unlit = false                # true: colour as is, no light, no shadow
+//   texture = brick              # albedo picture (texture.h), multiplied by the colour
+//   tiling = 0.5                 # repeats per metre (box) or per mesh UV unit; or "u v"
+//   uv = box                     # box: projected on the object's own faces, in metres,
+//                                #   so a stretched cube keeps its bricks square; mesh:
+//                                #   the mesh's own texture coordinates
+//   wrap = repeat                # or clamp
 // Unknown keys and bad values are reported (file, line, key) and the default kept.
 // An alpha below 1 draws the surface blended (straight alpha) after solid ones.
 #include <memory>
@@ -17,6 +23,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/reflect.h"
+#include "engine/render/texture.h"
 
 namespace engine {
 
@@ -29,6 +36,10 @@ class Material : public Asset {
   float specular = 0.15f;
   float shininess = 24;
   bool unlit = false;
+  AssetRef<Texture> texture;  // none: the colour alone, as an untextured surface
+  Vec2 tiling{1, 1};
+  bool meshUv = false;
+  bool clamp = false;
 
   // A material made in code, not cached by the asset library.
   static AssetRef<Material> create(const std::string& name, Color color);

@@ -12,8 +12,10 @@ void registerTypes(TypeRegistry& registry) {
   registry.add<Camera>();
   registry.add<Light>();
   registry.add<Fog>();
+  registry.add<Sky>();
   registry.add<ParticleSystem>();
   registerMaterialLoader();
+  registerTextureLoader();
 }
 
 std::unique_ptr<Renderer> install(World& world, const RenderConfig& config) {

@@ -14,6 +14,7 @@
 #include "engine/render/components.h"
 #include "engine/render/mesh.h"
 #include "engine/render/particles.h"
+#include "engine/render/texture.h"
 
 namespace engine {
 namespace {
@@ -23,13 +24,14 @@ namespace {
 const char* kLitVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 iM0;
 layout(location = 4) in vec4 iM1;
 layout(location = 5) in vec4 iM2;
 layout(location = 6) in vec4 iM3;
 layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec4 iEmissive;
-layout(location = 9) in vec2 iSpec;
+layout(location = 9) in vec4 iSpec;  // specular, shininess, tiling u, v
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
 out vec3 vWorld;
@@ -38,6 +40,7 @@ out vec4 vColor;
 out vec4 vEmissive;
 out vec2 vSpec;
 out vec4 vShadow;
+out vec2 vUv;
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
@@ -47,7 +50,18 @@ void main() {
   vWorld = w.xyz;
   vColor = iColor;
   vEmissive = iEmissive;
-  vSpec = iSpec;
+  vSpec = iSpec.xy;
+  // Emissive alpha carries flags: 1 unlit, 2 mesh texture coordinates (else box).
+  if (iEmissive.a >= 2.0) {
+    vUv = aUv * iSpec.zw;
+  } else {
+    // Projected on the face the normal points out of, in metres of the object's own
+    // axes: a stretched cube keeps square bricks, and the pattern moves with it.
+    vec3 p = aPos * sqrt(s2);
+    vec3 a = abs(aNormal);
+    vec2 uv = a.x >= a.y && a.x >= a.z ? vec2(p.z, -p.y) : a.y >= a.z ? p.xz : vec2(p.x, -p.y);
+    vUv = uv * iSpec.zw;
+  }
   vShadow = uShadowMatrix * w;
   gl_Position = uViewProj * w;
 }
@@ -62,6 +76,8 @@ in vec4 vColor;
 in vec4 vEmissive;
 in vec2 vSpec;
 in vec4 vShadow;
+in vec2 vUv;
+uniform sampler2D uAlbedo;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -85,8 +101,9 @@ float sunVisible() {
 }
 void main() {
   vec3 rgb;
-  if (vEmissive.a > 0.5) {
-    rgb = vColor.rgb;
+  vec3 albedo = vColor.rgb * texture(uAlbedo, vUv).rgb;
+  if (mod(vEmissive.a, 2.0) >= 1.0) {
+    rgb = albedo;
   } else {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
@@ -97,13 +114,71 @@ void main() {
     vec3 v = normalize(uCameraPos - vWorld);
     vec3 h = normalize(l + v);
     float highlight = ndl > 0.0 ? vSpec.x * pow(max(dot(n, h), 0.0), vSpec.y) : 0.0;
-    rgb = vColor.rgb * (uAmbient + uLightColor * ndl * sun) + uLightColor * highlight * sun + vEmissive.rgb;
+    rgb = albedo * (uAmbient + uLightColor * ndl * sun) + uLightColor * highlight * sun + vEmissive.rgb;
   }
   if (uFog.z > 0.5) {
     float f = clamp((distance(vWorld, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
     rgb = mix(rgb, uFogColor, f);
   }
   fragColor = vec4(rgb, vColor.a);
+}
+)";
+
+// The sky: one triangle over the whole screen at the far plane, drawn after solid
+// surfaces so only the pixels they left pay for it.
+const char* kSkyVs = R"(#version 300 es
+uniform mat4 uInvViewProj;
+out vec3 vDir;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+  vec4 near = uInvViewProj * vec4(p, -1.0, 1.0);
+  vDir = far.xyz / far.w - near.xyz / near.w;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(#version 300 es
+precision highp float;
+in vec3 vDir;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDir;  // toward the sun
+uniform vec3 uSunColor;
+uniform vec3 uSilhouette;
+uniform vec3 uShape;  // sun glow, hill height, skyline height
+out vec4 fragColor;
+float hash(float n) { return fract(sin(n * 12.9898) * 43758.5453); }
+void main() {
+  vec3 d = normalize(vDir);
+  float e = d.y;
+  float a = atan(d.z, d.x);
+  vec3 c = e >= 0.0 ? mix(uHorizon, uZenith, 1.0 - pow(1.0 - e, 3.0)) : mix(uHorizon, uGround, clamp(-e * 8.0, 0.0, 1.0));
+  float aa = fwidth(e) + 1e-4;
+  // Rolling hills all round, far and hazy.
+  float hill = uShape.y * (0.085 + 0.03 * sin(a * 3.0 + 0.5) + 0.015 * sin(a * 7.0 + 1.3) + 0.007 * sin(a * 17.0 + 2.1));
+  float hillMask = (1.0 - smoothstep(hill - aa, hill + aa, e)) * step(0.002, hill);
+  // A city over part of the horizon: blocks of random height, some with a setback.
+  float x = (a / 6.2831853 + 0.5) * 140.0;
+  float id = floor(x), f = fract(x);
+  float city = smoothstep(-0.1, 0.4, sin(a + 0.8));
+  float h = 0.1 + 0.1 * hash(id) * hash(id + 7.0);
+  if (hash(id + 3.0) < 0.2) h *= 0.3;
+  if (f > 0.7 && hash(id + 5.0) > 0.5) h *= 0.7;
+  h *= uShape.z * city;
+  float cityMask = (1.0 - smoothstep(h - aa, h + aa, e)) * step(0.002, h);
+  vec3 hillColor = mix(uHorizon, uSilhouette, 0.45);
+  vec3 cityColor = mix(uHorizon, uSilhouette, 0.8);
+  float windows = step(0.82, hash(floor(x * 3.0) + floor(e * 120.0) * 17.0)) * step(e, h - 0.01) * step(0.005, e);
+  cityColor = mix(cityColor, uHorizon, 0.25 * windows);
+  c = mix(c, hillColor, hillMask * step(-0.02, e));
+  c = mix(c, cityColor, cityMask * step(-0.02, e));
+  float s = max(dot(d, uSunDir), 0.0);
+  float open = 1.0 - max(hillMask, cityMask);
+  c += uSunColor * uShape.x * (pow(s, 6.0) * 0.2 + pow(s, 60.0) * 0.45) * open;
+  c = mix(c, uSunColor * 1.2, smoothstep(0.9993, 0.9996, s) * open);
+  fragColor = vec4(c, 1.0);
 }
 )";
 
@@ -212,9 +287,8 @@ GLuint link(const char* vs, const char* fs, const char* what) {
 struct Instance {
   Mat4 model;
   Vec4 color;
-  Vec4 emissive;  // rgb added light, a = 1 for unlit
-  Vec2 shine;     // specular strength, shininess
-  Vec2 pad;
+  Vec4 emissive;  // rgb added light, a = flags: 1 unlit, 2 mesh texture coordinates
+  Vec4 shine;     // specular strength, shininess, texture tiling u, v
 };
 static_assert(sizeof(Instance) == 112);
 
@@ -223,20 +297,31 @@ struct ParticleInstance {
   Vec4 color;
 };
 
-// Items sort by (transparent, mesh, submesh, category): runs of one mesh and submesh
-// become one instanced draw. Categories order the run so the camera's part (visible)
-// and the shadow's part (casters) are each contiguous.
+// Items sort by (transparent, mirrored, mesh, submesh, texture, category): runs of one
+// mesh, submesh and texture become one instanced draw. Categories order the run so the
+// camera's part (visible) and the shadow's part (casters) are each contiguous.
+// Key bits: 63 transparent, 62 mirrored, 40..59 mesh, 24..39 submesh, 23 clamped
+// texture, 16..22 texture slot (0 for none), 0..7 category.
 enum Category : uint64_t { kVisibleOnly = 0, kVisibleCaster = 1, kCasterOnly = 2 };
+constexpr int kMaxTextures = 127;
 struct Item {
   uint64_t key;
   Instance instance;
 };
 // A mirrored (negative-scale) transform turns its faces' winding over: such renderers
 // draw in runs of their own with the front face flipped.
-uint64_t makeKey(bool transparent, bool mirrored, int mesh, size_t submesh, Category c) {
-  return (uint64_t(transparent) << 63) | (uint64_t(mirrored) << 62) | (uint64_t(mesh & 0xffffff) << 32) |
-         (uint64_t(submesh & 0xffff) << 8) | uint64_t(c);
+uint64_t makeKey(bool transparent, bool mirrored, int texture, bool clamp, int mesh, size_t submesh, Category c) {
+  return (uint64_t(transparent) << 63) | (uint64_t(mirrored) << 62) | (uint64_t(mesh & 0xfffff) << 40) |
+         (uint64_t(submesh & 0xffff) << 24) | (uint64_t(clamp) << 23) | (uint64_t(texture & 0x7f) << 16) |
+         uint64_t(c);
 }
+constexpr uint64_t kTextureBits = uint64_t(0xff) << 16;
+bool keyTransparent(uint64_t k) { return (k >> 63) != 0; }
+bool keyMirrored(uint64_t k) { return ((k >> 62) & 1) != 0; }
+bool keyClamp(uint64_t k) { return ((k >> 23) & 1) != 0; }
+int keyTexture(uint64_t k) { return int((k >> 16) & 0x7f); }
+int keyMesh(uint64_t k) { return int((k >> 40) & 0xfffff); }
+size_t keySubmesh(uint64_t k) { return size_t((k >> 24) & 0xffff); }
 
 struct Plane {
   Vec3 n;
@@ -264,7 +349,7 @@ void setInstanceAttributes(size_t firstInstance) {
     glVertexAttribPointer(GLuint(3 + i), 4, GL_FLOAT, GL_FALSE, stride, base + 16 * i);
   glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, base + offsetof(Instance, color));
   glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, base + offsetof(Instance, emissive));
-  glVertexAttribPointer(9, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(Instance, shine));
+  glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, base + offsetof(Instance, shine));
 }
 
 // Makes room in the bound array buffer for `needed` items of `stride` bytes: twice that,
@@ -300,8 +385,23 @@ struct Renderer::Gpu {
   struct Lit {
     GLuint program = 0;
     GLint viewProj, shadowMatrix, lightDir, lightColor, ambient, cameraPos, shadowOn, shadowStrength,
-        shadowTexel, shadowMap, fogColor, fog;
+        shadowTexel, shadowMap, fogColor, fog, albedo;
   } lit;
+  struct {
+    GLuint program = 0;
+    GLint invViewProj, zenith, horizon, ground, sunDir, sunColor, silhouette, shape;
+  } sky;
+  GLuint skyVao = 0;
+  // Material textures in the order first drawn; slot i + 1 in the sort key. Holding the
+  // texture keeps its address from naming another one later.
+  struct TextureGpu {
+    std::shared_ptr<Texture> texture;
+    GLuint gl = 0;
+  };
+  std::vector<TextureGpu> textures;
+  size_t textureBytes = 0;
+  bool textureOverflowReported = false;
+  GLuint samplerRepeat = 0, samplerClamp = 0;
   struct {
     GLuint program = 0;
     GLint lightViewProj;
@@ -483,6 +583,27 @@ void Renderer::ensureResources() {
   g.lit.shadowMap = glGetUniformLocation(p, "uShadowMap");
   g.lit.fogColor = glGetUniformLocation(p, "uFogColor");
   g.lit.fog = glGetUniformLocation(p, "uFog");
+  g.lit.albedo = glGetUniformLocation(p, "uAlbedo");
+  g.sky.program = link(kSkyVs, kSkyFs, "sky");
+  GLuint sp = g.sky.program;
+  g.sky.invViewProj = glGetUniformLocation(sp, "uInvViewProj");
+  g.sky.zenith = glGetUniformLocation(sp, "uZenith");
+  g.sky.horizon = glGetUniformLocation(sp, "uHorizon");
+  g.sky.ground = glGetUniformLocation(sp, "uGround");
+  g.sky.sunDir = glGetUniformLocation(sp, "uSunDir");
+  g.sky.sunColor = glGetUniformLocation(sp, "uSunColor");
+  g.sky.silhouette = glGetUniformLocation(sp, "uSilhouette");
+  g.sky.shape = glGetUniformLocation(sp, "uShape");
+  glGenVertexArrays(1, &g.skyVao);
+  glGenSamplers(1, &g.samplerRepeat);
+  glGenSamplers(1, &g.samplerClamp);
+  for (GLuint smp : {g.samplerRepeat, g.samplerClamp}) {
+    GLint wrap = smp == g.samplerClamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(smp, GL_TEXTURE_WRAP_S, wrap);
+    glSamplerParameteri(smp, GL_TEXTURE_WRAP_T, wrap);
+  }
   g.shadow.program = link(kShadowVs, kShadowFs, "shadow");
   g.shadow.lightViewProj = glGetUniformLocation(g.shadow.program, "uLightViewProj");
   g.particle.program = link(kParticleVs, kParticleFs, "particle");
@@ -655,7 +776,31 @@ Renderer::Gpu::MeshGpu& meshGpu(Renderer::Gpu& g, int index) {
   return m;
 }
 
+// The sort-key slot of a material's texture (0 for none), uploading it the first time.
+int textureSlot(Renderer::Gpu& g, const std::shared_ptr<Texture>& t) {
+  if (!t || t->width <= 0 || t->height <= 0) return 0;
+  for (size_t i = 0; i < g.textures.size(); ++i)
+    if (g.textures[i].texture == t) return int(i) + 1;
+  if (g.textures.size() >= size_t(kMaxTextures)) {
+    if (!g.textureOverflowReported) logLine("Renderer: more than ", kMaxTextures, " textures; '", t->name, "' is drawn without");
+    g.textureOverflowReported = true;
+    return 0;
+  }
+  Renderer::Gpu::TextureGpu tg;
+  tg.texture = t;
+  glGenTextures(1, &tg.gl);
+  glBindTexture(GL_TEXTURE_2D, tg.gl);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->rgba.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  g.textures.push_back(tg);
+  g.textureBytes += t->gpuBytes();
+  return int(g.textures.size());
+}
+
 }  // namespace
+
+size_t Renderer::textureBytes() const { return gpu_ ? gpu_->textureBytes : 0; }
 
 void Renderer::resizeOffscreen(int width, int height) {
   if (window_) return;
@@ -815,12 +960,14 @@ void Renderer::drawScene() {
       Category cat = visible ? (caster && !transparent ? kVisibleCaster : kVisibleOnly) : kCasterOnly;
       if (!visible && transparent) continue;
       Item it;
-      it.key = makeKey(transparent, mirrored, mi, s, cat);
+      int tex = m ? textureSlot(g, m->texture.ptr) : 0;
+      it.key = makeKey(transparent, mirrored, tex, tex && m->clamp, mi, s, cat);
       it.instance.model = model;
       it.instance.color = c.vec();
-      it.instance.emissive = m ? Vec4(m->emissive.r, m->emissive.g, m->emissive.b, m->unlit ? 1.f : 0.f) : Vec4(0);
-      it.instance.shine = m ? Vec2(m->specular, std::max(m->shininess, 1.f)) : Vec2(0.15f, 24);
-      it.instance.pad = Vec2(0);
+      float flags = m ? (m->unlit ? 1.f : 0.f) + (m->meshUv ? 2.f : 0.f) : 0.f;
+      it.instance.emissive = m ? Vec4(m->emissive.r, m->emissive.g, m->emissive.b, flags) : Vec4(0);
+      it.instance.shine = m ? Vec4(m->specular, std::max(m->shininess, 1.f), m->tiling.x, m->tiling.y)
+                            : Vec4(0.15f, 24, 1, 1);
       g.items.push_back(it);
     }
   }
@@ -832,27 +979,52 @@ void Renderer::drawScene() {
   if (!g.instances.empty())
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(g.instances.size() * sizeof(Instance)), g.instances.data());
 
-  // Runs of one (transparent, mesh, submesh); `pass` picks the part of each run it draws.
+  // Runs of one (transparent, texture, mesh, submesh); `shadowPass` picks the part of
+  // each run it draws. The shadow pass ignores textures, so its runs span them.
   auto forEachRun = [&](bool transparentRuns, bool shadowPass, auto&& draw) {
+    const uint64_t groupMask = shadowPass ? ~(kTextureBits | 0xff) : ~uint64_t(0xff);
     size_t i = 0, n = g.items.size();
     while (i < n) {
-      uint64_t group = g.items[i].key >> 8;
+      uint64_t group = g.items[i].key & groupMask;
       size_t end = i;
-      while (end < n && (g.items[end].key >> 8) == group) ++end;
-      bool transparent = (group >> 55) != 0;
-      if (transparent == transparentRuns) {
+      while (end < n && (g.items[end].key & groupMask) == group) ++end;
+      if (keyTransparent(group) == transparentRuns) {
         size_t a = i, b = end;
-        if (shadowPass) {
-          while (a < b && (g.items[a].key & 0xff) == kVisibleOnly) ++a;
-        } else {
+        if (!shadowPass) {
           while (b > a && (g.items[b - 1].key & 0xff) == kCasterOnly) --b;
+          if (b > a) draw(g.items[i].key, a, b - a);
+        } else {
+          // Casters of several textures interleave with the camera's items: draw each
+          // contiguous stretch of casters.
+          while (a < b) {
+            while (a < b && (g.items[a].key & 0xff) == kVisibleOnly) ++a;
+            size_t c = a;
+            while (c < b && (g.items[c].key & 0xff) != kVisibleOnly) ++c;
+            if (c > a) draw(g.items[a].key, a, c - a);
+            a = c;
+          }
         }
-        if (b > a) draw(int((group >> 24) & 0xffffff), size_t(group & 0xffff), ((group >> 54) & 1) != 0, a, b - a);
       }
       i = end;
     }
   };
-  auto drawRun = [&](int mi, size_t sub, bool mirrored, size_t first, size_t count) {
+  int boundTexture = -1;
+  bool boundClamp = false;
+  auto bindTexture = [&](uint64_t key) {
+    int t = keyTexture(key);
+    bool clamp = keyClamp(key);
+    if (t == boundTexture && clamp == boundClamp) return;
+    boundTexture = t;
+    boundClamp = clamp;
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, t ? g.textures[size_t(t - 1)].gl : g.white);
+    glBindSampler(1, t ? (clamp ? g.samplerClamp : g.samplerRepeat) : 0);
+    glActiveTexture(GL_TEXTURE0);
+  };
+  auto drawRun = [&](uint64_t key, size_t first, size_t count) {
+    const int mi = keyMesh(key);
+    const size_t sub = keySubmesh(key);
+    const bool mirrored = keyMirrored(key);
     auto& mg = meshGpu(g, mi);
     // Our winding is clockwise on screen in a left-handed view.
     glFrontFace(mirrored ? GL_CCW : GL_CW);
@@ -913,16 +1085,50 @@ void Renderer::drawScene() {
   Fog* fog = Fog::current(world_);
   glUniform3f(g.lit.fogColor, fog ? fog->color.r : 0, fog ? fog->color.g : 0, fog ? fog->color.b : 0);
   glUniform3f(g.lit.fog, fog ? fog->start : 0, fog ? fog->end : 0, fog ? 1.f : 0.f);
-  forEachRun(false, false, drawRun);
+  glUniform1i(g.lit.albedo, 1);
+  auto drawLit = [&](uint64_t key, size_t first, size_t count) {
+    bindTexture(key);
+    drawRun(key, first, count);
+  };
+  forEachRun(false, false, drawLit);
+  if (Sky* sky = Sky::current(world_)) drawSky(*sky, viewProj, lightDir, fog);
   // See-through surfaces after solid ones, blended, not hiding what is behind them.
   glEnable(GL_BLEND);
   blendOver();
   glDepthMask(GL_FALSE);
-  forEachRun(true, false, drawRun);
+  forEachRun(true, false, drawLit);
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
+  glActiveTexture(GL_TEXTURE1);
+  glBindSampler(1, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
 
   drawParticles(viewProj, camRot * Vec3(1, 0, 0), camRot * Vec3(0, 1, 0));
+}
+
+void Renderer::drawSky(const Sky& sky, const Mat4& viewProj, Vec3 lightDir, const Fog* fog) {
+  Gpu& g = *gpu_;
+  const Mat4 inv = glm::inverse(viewProj);
+  Color horizon = fog ? fog->color : sky.horizon;
+  glUseProgram(g.sky.program);
+  glUniformMatrix4fv(g.sky.invViewProj, 1, GL_FALSE, &inv[0][0]);
+  glUniform3f(g.sky.zenith, sky.zenith.r, sky.zenith.g, sky.zenith.b);
+  glUniform3f(g.sky.horizon, horizon.r, horizon.g, horizon.b);
+  glUniform3f(g.sky.ground, sky.ground.r, sky.ground.g, sky.ground.b);
+  glUniform3f(g.sky.sunDir, -lightDir.x, -lightDir.y, -lightDir.z);
+  glUniform3f(g.sky.sunColor, sky.sunColor.r, sky.sunColor.g, sky.sunColor.b);
+  glUniform3f(g.sky.silhouette, sky.silhouette.r, sky.silhouette.g, sky.silhouette.b);
+  glUniform3f(g.sky.shape, sky.sunGlow, sky.hills, sky.skyline);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glBindVertexArray(g.skyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.drawCalls;
+  ++stats_.triangles;
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glUseProgram(g.lit.program);
 }
 
 void Renderer::drawParticles(const Mat4& viewProj, Vec3 camRight, Vec3 camUp) {

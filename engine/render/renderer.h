@@ -27,6 +27,8 @@ class World;
 class Settings;
 class System;
 class ParticleSystem;
+class Sky;
+class Fog;
 
 struct RenderConfig {
   int width = 1280;
@@ -115,6 +117,8 @@ class Renderer {
   void resizeOffscreen(int width, int height);
 
   const RenderStats& stats() const { return stats_; }
+  // GPU memory held by material textures (mip levels included).
+  size_t textureBytes() const;
 
   // Registers the services and the frame system with the world (render::install does
   // this); the destructor takes them out again.
@@ -128,6 +132,7 @@ class Renderer {
   void ensureResources();
   void drawScene();
   void drawParticles(const Mat4& viewProj, Vec3 camRight, Vec3 camUp);
+  void drawSky(const Sky& sky, const Mat4& viewProj, Vec3 lightDir, const Fog* fog);
   void drawOverlay();
   void uploadTextures();
   bool framePending() const;

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#define STB_IMAGE_IMPLEMENTATION
+// The renderer's library holds stb_image's implementation.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wunused-function"

@@ -1,0 +1,196 @@
+// Look benchmark and picture book: loads the real mission scene for each mission,
+// presses play, lets it run a second, then times frames drawn offscreen (world frame +
+// draw, the work of one window frame without the vsync wait) and writes pictures of
+// the start at 1280×720 and 2400×1080. One line per mission: median and 95th-percentile
+// frame time, draw calls, triangles, heap allocations a frame; then the medians' median.
+//   look_bench [--frames N] [--missions FIRST-LAST] [--out DIR] [--no-pictures]
+//                 [--figures] (instead: every figure in content/figures close up, whole
+//                 and head, in a small lit yard)
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/modules.h"
+#include "app/scenario.h"
+#include "engine/anim/avatar.h"
+#include "engine/core/world.h"
+#include "engine/platform/prefs.h"
+#include "engine/render/components.h"
+#include "engine/render/renderer.h"
+
+#include "bench/alloc_counter.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+}
+
+bool run(app::ScenarioRunner& runner, const std::string& text, const char* what) {
+  std::string error;
+  if (runner.runText(text, what, error)) return true;
+  std::fprintf(stderr, "look_bench: %s\n", error.c_str());
+  return false;
+}
+
+// Pictures of the frame as it is, at both sizes.
+void pictures(engine::Renderer& r, const std::string& stem) {
+  r.drawFrame();
+  r.screenshot(stem + "_1280x720.png");
+  r.resizeOffscreen(2400, 1080);
+  r.drawFrame();
+  r.screenshot(stem + "_2400x1080.png");
+  r.resizeOffscreen(1280, 720);
+  r.drawFrame();
+}
+
+// Each figure alone under the sun: the whole body from three-quarters front, then the
+// head.
+bool figurePictures(engine::World& world, engine::Renderer& r, const std::string& out) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(IRONHOLD_SOURCE_CONTENT) + "/figures"))
+    if (e.path().extension() == ".figure") names.push_back(e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  for (const auto& name : names) {
+    auto avatar = engine::AssetLibrary::global().get<engine::anim::Avatar>(name);
+    if (!avatar) return false;
+    const float h = avatar->height();
+    std::string scene = R"(
+object "Sun"
+  rotation 40 -30 0
+  component Light
+    intensity = 1.1
+  end
+end
+object "Sky"
+  component Sky
+  end
+end
+object "Ground"
+  position 0 -0.1 0
+  scale 20 0.2 20
+  component MeshRenderer
+    mesh = "cube"
+    materials = ["concrete"]
+  end
+end
+object "Cam"
+  component Camera
+    fieldOfView = 40
+  end
+end
+object "Body"
+  rotation 0 200 0
+  component Figure
+    avatar = ")" + name + R"("
+  end
+end
+)";
+    if (!world.loadSceneFromText("Figure_" + name, scene, name + ".scene")) {
+      std::fprintf(stderr, "look_bench: %s\n", world.lastLoadError().c_str());
+      return false;
+    }
+    world.frame(1.f / 60.f);
+    auto* cam = engine::Camera::current(world);
+    if (!cam) return false;
+    // Whole body: far enough that the 40° view holds its height with a margin.
+    float d = h * 0.5f / std::tan(20.f * 3.14159f / 180.f) * 1.25f;
+    cam->transform().setPosition({0, h * 0.55f, -d});
+    cam->transform().setEulerAngles({0, 0, 0});
+    world.frame(1.f / 60.f);
+    pictures(r, out + "/figure_" + name);
+    // The head: the top fifth of the figure.
+    cam->transform().setPosition({0, h * 0.9f, -h * 0.55f});
+    cam->transform().setEulerAngles({8, 0, 0});
+    world.frame(1.f / 60.f);
+    pictures(r, out + "/figure_" + name + "_head");
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int frames = 120, first = 1, last = 15;
+  bool shots = true, figures = false;
+  std::string out = "look";
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--frames" && i + 1 < argc) frames = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--missions" && i + 1 < argc) std::sscanf(argv[++i], "%d-%d", &first, &last);
+    else if (a == "--out" && i + 1 < argc) out = argv[++i];
+    else if (a == "--no-pictures") shots = false;
+    else if (a == "--figures") figures = true;
+    else {
+      std::fprintf(stderr, "usage: look_bench [--frames N] [--missions A-B] [--out DIR] [--no-pictures] [--figures]\n");
+      return 2;
+    }
+  }
+  if (last < first) last = first;
+  std::filesystem::create_directories(out);
+  std::string data = std::filesystem::temp_directory_path() / ("look_bench_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(data);
+  engine::Prefs::open(data);
+  app::registerAllTypes();
+  engine::WorldConfig wc{IRONHOLD_SOURCE_CONTENT, 1};
+  wc.deterministicLoads = true;
+  engine::World world(wc);
+  app::ModuleOptions mo;
+  mo.headless = true;
+  mo.dataDir = data;
+  app::Modules modules(world, mo);
+  auto* renderer = world.service<engine::Renderer>();
+  if (!renderer) {
+    std::fprintf(stderr, "look_bench: no renderer\n");
+    return 1;
+  }
+  if (figures) {
+    bool ok = figurePictures(world, *renderer, out);
+    engine::Prefs::close();
+    std::filesystem::remove_all(data);
+    return ok ? 0 : 1;
+  }
+  app::ScenarioRunner runner(world, 1.f / 60.f, modules.scenarioHooks());
+  std::vector<double> medians;
+  for (int m = first; m <= last; ++m) {
+    char load[160];
+    std::snprintf(load, sizeof load, "load M_GamePlay level=%d\nclick GameManager_ZI3.PlayButton\nwait 60\n", m - 1);
+    if (!run(runner, load, "mission start")) return 1;
+    char stem[64];
+    std::snprintf(stem, sizeof stem, "/m%02d_start", m);
+    if (shots) pictures(*renderer, out + stem);
+    for (int f = 0; f < 10; ++f) {  // warm: buffers grown, meshes uploaded
+      world.frame(1.f / 60.f);
+      renderer->drawFrame();
+    }
+    std::vector<double> ms;
+    long allocsBefore = bench::allocations.load();
+    for (int f = 0; f < frames; ++f) {
+      auto t0 = Clock::now();
+      world.frame(1.f / 60.f);
+      renderer->drawFrame();
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    double allocs = double(bench::allocations.load() - allocsBefore) / frames;
+    const auto& s = renderer->stats();
+    medians.push_back(percentile(ms, 0.5));
+    std::printf("mission %2d: median %.2f ms, p95 %.2f ms, %d draw calls, %d triangles, %.1f allocations a frame\n", m,
+                percentile(ms, 0.5), percentile(ms, 0.95), s.drawCalls, s.triangles, allocs);
+    std::fflush(stdout);
+  }
+  std::printf("all missions: median of medians %.2f ms\n", percentile(medians, 0.5));
+  engine::Prefs::close();
+  std::filesystem::remove_all(data);
+  return 0;
+}

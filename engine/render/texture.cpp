@@ -1,0 +1,67 @@
+// The one home of stb_image's implementation.
+#include "engine/render/texture.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wconversion"
+#pragma GCC diagnostic ignored "-Wshadow"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/world.h"
+
+#ifndef IRONHOLD_GENERATED_DIR
+#define IRONHOLD_GENERATED_DIR ""
+#endif
+
+namespace engine {
+
+std::shared_ptr<Texture> Texture::create(const std::string& name, int width, int height, std::vector<uint8_t> rgba) {
+  auto t = std::make_shared<Texture>();
+  t->name = name;
+  t->width = width;
+  t->height = height;
+  t->rgba = std::move(rgba);
+  return t;
+}
+
+std::shared_ptr<Texture> Texture::decode(const std::string& name, const std::string& bytes, std::string& error) {
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w, &h,
+                                      &channels, 4);
+  if (!px) {
+    error = std::string("not a picture (") + stbi_failure_reason() + ")";
+    return nullptr;
+  }
+  auto t = create(name, w, h, std::vector<uint8_t>(px, px + size_t(w) * size_t(h) * 4));
+  stbi_image_free(px);
+  return t;
+}
+
+void registerTextureLoader() {
+  AssetLibrary::global().addLoader(Texture::kAssetType, [](const std::string& name, std::string& error)
+                                                            -> std::shared_ptr<Asset> {
+    std::string content = World::current() ? World::current()->contentDir() : std::string(IRONHOLD_SOURCE_CONTENT);
+    for (const std::string& dir : {content + "/textures", std::string(IRONHOLD_GENERATED_DIR) + "/textures"}) {
+      std::ifstream in(dir + "/" + name + ".png", std::ios::binary);
+      if (!in) continue;
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      auto t = Texture::decode(name, bytes.str(), error);
+      if (!t) error = dir + "/" + name + ".png: " + error;
+      return t;
+    }
+    error = "no texture '" + name + "' (" + content + "/textures or " + IRONHOLD_GENERATED_DIR + "/textures)";
+    return nullptr;
+  });
+}
+
+}  // namespace engine
