@@ -20,6 +20,7 @@
 #include "game/enemies/enemies.h"
 #include "game/frontend/frontend.h"
 #include "game/hero/hero.h"
+#include "game/look/look.h"
 #include "game/mission/mission.h"
 #include "game/rescue/rescue.h"
 #include "game/shell/back_route.h"
@@ -47,6 +48,7 @@ void registerAllTypes() {
   game::enemies::registerTypes(r);
   game::combat::registerTypes(r);
   game::world::registerTypes(r);
+  game::look::registerTypes(r);
 }
 
 struct Modules::Impl {

@@ -98,7 +98,9 @@ Camera* Camera::current(const World& world) {
 
 Mat4 Camera::viewMatrix() const {
   const Transform& t = transform();
-  Mat4 pose = glm::translate(Mat4(1), t.position()) * glm::mat4_cast(t.rotation());
+  Quat rot = t.rotation();
+  if (viewRoll != 0) rot = rot * quatAngleAxis(viewRoll, {0, 0, 1});
+  Mat4 pose = glm::translate(Mat4(1), t.position() + t.rotation() * viewOffset) * glm::mat4_cast(rot);
   return glm::inverse(pose);
 }
 

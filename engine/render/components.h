@@ -23,6 +23,8 @@ class MeshRenderer : public Component {
   Color color{1, 1, 1, 1};
   std::vector<AssetRef<Material>> materials;
   bool castShadows = true;
+  float flash = 0;  // 0..1 of white light added (a struck body's flash), not saved
+
 
   // This renderer's own colour for one slot, leaving the shared material untouched.
   void setMaterialColor(size_t index, Color c);
@@ -60,6 +62,10 @@ class Camera : public Component {
   float farClip = 1000;
   float depth = 0;
   Color background{0.2f, 0.24f, 0.3f, 1};
+  // A shake: the view is moved by `viewOffset` (metres, along the camera's own axes)
+  // and rolled by `viewRoll` degrees, without moving the camera's object.
+  Vec3 viewOffset{0};
+  float viewRoll = 0;
 
   Mat4 viewMatrix() const;
   Mat4 projectionMatrix(float aspect) const;

@@ -966,6 +966,7 @@ void Renderer::drawScene() {
       it.instance.color = c.vec();
       float flags = m ? (m->unlit ? 1.f : 0.f) + (m->meshUv ? 2.f : 0.f) : 0.f;
       it.instance.emissive = m ? Vec4(m->emissive.r, m->emissive.g, m->emissive.b, flags) : Vec4(0);
+      it.instance.emissive += Vec4(Vec3(std::clamp(r->flash, 0.f, 1.f)), 0);
       it.instance.shine = m ? Vec4(m->specular, std::max(m->shininess, 1.f), m->tiling.x, m->tiling.y)
                             : Vec4(0.15f, 24, 1, 1);
       g.items.push_back(it);

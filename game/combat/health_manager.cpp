@@ -79,6 +79,7 @@ void HealthManager::OnHit(const Contact& contact) {
   }
   hp -= giver->DamageToGive;
   updateBar();
+  blowLanded(giver->DamageToGive);
 }
 
 void HealthManager::OnHit(Collider& collider) {
@@ -92,12 +93,14 @@ void HealthManager::OnHit(Collider& collider) {
   if (damageGiver* giver = giverOn(collider.object())) {
     hp -= giver->DamageToGive;
     updateBar();
+    blowLanded(giver->DamageToGive);
   }
 }
 
 void HealthManager::OnHit(int dmg, const PrefabRef& fx, Vec3 pos, Quat rot) {
   playRandomClipAtCamera(*this, clips);
   hp -= dmg;
+  blowLanded(dmg);
   if (const Prefab* p = fx.get()) world().instantiate(*p, pos, rot);
   if (hp <= 0) Die();
 }
@@ -105,8 +108,13 @@ void HealthManager::OnHit(int dmg, const PrefabRef& fx, Vec3 pos, Quat rot) {
 void HealthManager::OnHit(int dmg) {
   playRandomClipAtCamera(*this, clips);
   hp -= dmg;
+  blowLanded(dmg);
   if (hp <= 0) Die();
 }
+
+// The body shows the blow (a flash, and sparks and a shake when strong): HitFlash.Blow
+// by name, on characters that have one.
+void HealthManager::blowLanded(int dmg) { object().sendOperation("Blow", engine::Value::ofFloat(float(dmg))); }
 
 void HealthManager::OnHit() {
   hp = 0;

@@ -71,6 +71,7 @@ class HealthManager : public engine::Component {
  private:
   void showBarHolder();
   void updateBar();
+  void blowLanded(int dmg);
   void pushToHittransform();
   // The first defeat: onDefeated, and for a guard the objectives' count. Once.
   void reportDefeat();

@@ -1,0 +1,18 @@
+#pragma once
+// The game's look and feel on top of the renderer: what makes blows land and the hero
+// read as a hero. Scenes and prefabs put these on objects; combat and world code reach
+// their operations by name (`HitFlash.Blow`, `CameraShake.Shake`, `ScreenEffects.Hurt`),
+// so they need none of these headers.
+//   feedback.h  HitFlash (a struck body flashes, strong blows spark and shake),
+//               CameraShake (on the camera), ScreenEffects (low-life vignette,
+//               slow-motion tint)
+//               Footfalls (a giant's steps shake the ground)
+//   cape.h      Cape (a cloth of a few segments that hangs and sways from a joint)
+#include "engine/core/reflect.h"
+
+namespace game::look {
+
+// HitFlash, CameraShake, Footfalls, ScreenEffects, Cape.
+void registerTypes(engine::TypeRegistry& registry);
+
+}  // namespace game::look

@@ -1,0 +1,131 @@
+// The look and feel on the real mission scene and on small rigs: blows that flash and
+// shake, a cape that trails, the screen's edge and tint.
+#include <cmath>
+
+#include "engine/anim/figure.h"
+#include "engine/render/components.h"
+#include "engine/render/draw2d.h"
+#include "engine/render/particles.h"
+#include "game/combat/health_manager.h"
+#include "game/look/cape.h"
+#include "game/look/feedback.h"
+#include "tests/game/game_fixture.h"
+
+namespace {
+
+using engine::Vec3;
+
+class LookTest : public gametest::GameWorld {
+ protected:
+  float brightestFlash(engine::GameObject& o) {
+    float m = 0;
+    for (const auto& c : o.components())
+      if (auto* r = dynamic_cast<engine::MeshRenderer*>(c.get())) m = std::max(m, r->flash);
+    for (auto* ch : o.children()) m = std::max(m, brightestFlash(*ch));
+    return m;
+  }
+};
+
+TEST_F(LookTest, BlowsOnTheHeroFlashItsBodyAndOnlyStrongOnesSparkAndShake) {
+  play(0);
+  gm().StartTheGamePlay();
+  frames(5);
+  engine::GameObject& hero = obj("Hero");
+  auto* health = hero.getComponent<game::HealthManager>();
+  auto* shake = obj("Main Camera").getComponent<game::look::CameraShake>();
+  auto* sparks = obj("Effects/Sparks").getComponent<engine::ParticleSystem>();
+  ASSERT_TRUE(health && shake && sparks);
+
+  health->OnHit(3);
+  frames(1);
+  EXPECT_GT(brightestFlash(hero), 0.2f) << "a weak blow flashes";
+  EXPECT_EQ(shake->trauma(), 0.f) << "but does not shake the camera";
+  EXPECT_EQ(sparks->aliveCount(), 0);
+  frames(20);
+  EXPECT_EQ(brightestFlash(hero), 0.f) << "the flash is over within a fraction of a second";
+
+  health->OnHit(25);
+  frames(1);
+  EXPECT_GT(brightestFlash(hero), 0.2f);
+  EXPECT_GT(shake->trauma(), 0.2f);
+  EXPECT_GT(sparks->aliveCount(), 10);
+  auto* cam = obj("Main Camera").getComponent<engine::Camera>();
+  frames(3);
+  EXPECT_GT(glm::length(cam->viewOffset), 1e-3f) << "the view jitters";
+  seconds(1.5);
+  EXPECT_EQ(shake->trauma(), 0.f);
+  EXPECT_EQ(cam->viewOffset, Vec3(0)) << "and comes to rest where the orbit camera put it";
+}
+
+TEST_F(LookTest, TheHerosCapeHangsBehindAndTrailsWhenItMoves) {
+  play(0);
+  gm().StartTheGamePlay();
+  seconds(1.5);  // the hero has landed on its start and the cloth has settled
+  auto* cape = w().findComponent<game::look::Cape>();
+  EXPECT_EQ(cape->object().childCount(), size_t(cape->segmentCount())) << "one piece of cloth per segment";
+  engine::Transform& top = cape->transform();
+  auto behind = [&](int i) { return -glm::dot(cape->node(i) - top.position(), top.forward()); };
+  const int hem = cape->segmentCount();
+  for (int i = 1; i <= hem; ++i) EXPECT_GT(behind(i), 0.f) << "node " << i << " stays behind the back";
+  const float atRest = behind(hem);
+
+  // Running (the player holds the stick forward): the hem streams out behind.
+  const Vec3 from = top.position();
+  modules->scenarioHooks().axis(w(), "Vertical", 1);
+  seconds(1.5);
+  EXPECT_GT(glm::length(top.position() - from), 3.f) << "the hero ran";
+  EXPECT_GT(behind(hem), atRest + 0.15f) << "at rest " << atRest << ", running " << behind(hem);
+  for (int i = 1; i <= hem; ++i) EXPECT_GT(behind(i), 0.f) << "node " << i;
+  const float segment = cape->length / float(hem);
+  for (int i = 1; i <= hem; ++i)
+    EXPECT_NEAR(glm::length(cape->node(i) - cape->node(i - 1)), segment, 0.01f) << "the cloth does not stretch";
+}
+
+TEST_F(LookTest, TheScreenReddensAtLowLifeAndCoolsInSlowMotion) {
+  engine::World& world = w();
+  auto* fx = world.createObject("Fx")->addComponent<game::look::ScreenEffects>();
+  auto* d2 = world.service<engine::Draw2D>();
+  ASSERT_TRUE(d2);
+  auto queuedAfterAFrame = [&] {
+    world.frame(1.f / 60);
+    return d2->queuedVertices();
+  };
+  const size_t calm = queuedAfterAFrame();
+  fx->SetLife(0.1f);
+  EXPECT_GT(queuedAfterAFrame(), calm) << "a vignette at low life";
+  fx->SetLife(0.9f);
+  world.frame(1.f / 60);
+  world.frame(1.f / 60);
+  for (int i = 0; i < 30; ++i) world.frame(1.f / 60);
+  EXPECT_EQ(queuedAfterAFrame(), calm) << "healthy again: nothing";
+  world.time().setTimeScale(0.3f);
+  EXPECT_GT(queuedAfterAFrame(), calm) << "a tint while slowed";
+  world.time().setTimeScale(0);
+  EXPECT_EQ(queuedAfterAFrame(), calm) << "stopped time (a panel) is not slow motion";
+}
+
+TEST_F(LookTest, AGiantsFootfallShakesTheCameraNearby) {
+  engine::World& world = w();
+  engine::GameObject* camObj = world.createObject("Cam");
+  camObj->transform().setPosition({0, 2, -6});
+  camObj->addComponent<engine::Camera>();
+  auto* shake = camObj->addComponent<game::look::CameraShake>();
+  engine::GameObject* giant = world.createObject("Giant");
+  auto* figure = giant->addComponent<engine::anim::Figure>();
+  figure->avatar = engine::AssetLibrary::global().get<engine::anim::Avatar>("bigbrute");
+  giant->addComponent<game::look::Footfalls>();
+  world.frame(1.f / 60);
+  ASSERT_TRUE(figure->built());
+  engine::Transform* foot = figure->joint(engine::anim::Joint::FootR);
+  const Vec3 down = foot->localPosition();
+  for (int i = 0; i < 5; ++i) world.frame(1.f / 60);
+  EXPECT_EQ(shake->trauma(), 0.f) << "standing still shakes nothing";
+  foot->setLocalPosition(down + Vec3(0, 0.4f, 0));
+  world.frame(1.f / 60);
+  EXPECT_EQ(shake->trauma(), 0.f) << "a lifted foot neither";
+  foot->setLocalPosition(down);
+  world.frame(1.f / 60);
+  EXPECT_GT(shake->trauma(), 0.1f) << "the foot coming down does";
+}
+
+}  // namespace
