@@ -51,8 +51,9 @@ void main() {
   vColor = iColor;
   vEmissive = iEmissive;
   vSpec = iSpec.xy;
-  // Emissive alpha carries flags: 1 unlit, 2 mesh texture coordinates (else box).
-  if (iEmissive.a >= 2.0) {
+  // Emissive alpha carries flags: 1 unlit, 2 mesh texture coordinates (else box),
+  // 4 textured.
+  if (mod(iEmissive.a, 4.0) >= 2.0) {
     vUv = aUv * iSpec.zw;
   } else {
     // Projected on the face the normal points out of, in metres of the object's own
@@ -101,7 +102,8 @@ float sunVisible() {
 }
 void main() {
   vec3 rgb;
-  vec3 albedo = vColor.rgb * texture(uAlbedo, vUv).rgb;
+  // Untextured runs skip the fetch: a software rasteriser pays for every one.
+  vec3 albedo = vEmissive.a >= 4.0 ? vColor.rgb * texture(uAlbedo, vUv).rgb : vColor.rgb;
   if (mod(vEmissive.a, 2.0) >= 1.0) {
     rgb = albedo;
   } else {
@@ -153,31 +155,37 @@ float hash(float n) { return fract(sin(n * 12.9898) * 43758.5453); }
 void main() {
   vec3 d = normalize(vDir);
   float e = d.y;
-  float a = atan(d.z, d.x);
-  vec3 c = e >= 0.0 ? mix(uHorizon, uZenith, 1.0 - pow(1.0 - e, 3.0)) : mix(uHorizon, uGround, clamp(-e * 8.0, 0.0, 1.0));
-  float aa = fwidth(e) + 1e-4;
-  // Rolling hills all round, far and hazy.
-  float hill = uShape.y * (0.085 + 0.03 * sin(a * 3.0 + 0.5) + 0.015 * sin(a * 7.0 + 1.3) + 0.007 * sin(a * 17.0 + 2.1));
-  float hillMask = (1.0 - smoothstep(hill - aa, hill + aa, e)) * step(0.002, hill);
-  // A city over part of the horizon: blocks of random height, some with a setback.
-  float x = (a / 6.2831853 + 0.5) * 140.0;
-  float id = floor(x), f = fract(x);
-  float city = smoothstep(-0.1, 0.4, sin(a + 0.8));
-  float h = 0.1 + 0.1 * hash(id) * hash(id + 7.0);
-  if (hash(id + 3.0) < 0.2) h *= 0.3;
-  if (f > 0.7 && hash(id + 5.0) > 0.5) h *= 0.7;
-  h *= uShape.z * city;
-  float cityMask = (1.0 - smoothstep(h - aa, h + aa, e)) * step(0.002, h);
-  vec3 hillColor = mix(uHorizon, uSilhouette, 0.45);
-  vec3 cityColor = mix(uHorizon, uSilhouette, 0.8);
-  float windows = step(0.82, hash(floor(x * 3.0) + floor(e * 120.0) * 17.0)) * step(e, h - 0.01) * step(0.005, e);
-  cityColor = mix(cityColor, uHorizon, 0.25 * windows);
-  c = mix(c, hillColor, hillMask * step(-0.02, e));
-  c = mix(c, cityColor, cityMask * step(-0.02, e));
-  float s = max(dot(d, uSunDir), 0.0);
-  float open = 1.0 - max(hillMask, cityMask);
-  c += uSunColor * uShape.x * (pow(s, 6.0) * 0.2 + pow(s, 60.0) * 0.45) * open;
-  c = mix(c, uSunColor * 1.2, smoothstep(0.9993, 0.9996, s) * open);
+  vec3 c = e >= 0.0 ? mix(uHorizon, uZenith, 1.0 - (1.0 - e) * (1.0 - e) * (1.0 - e)) : mix(uHorizon, uGround, clamp(-e * 8.0, 0.0, 1.0));
+  float open = 1.0;
+  // Hills and the city stand only in a band along the horizon; the rest of the sky
+  // (most of the pixels) skips their arithmetic.
+  if (e > -0.02 && e < 0.21 * max(uShape.y, uShape.z)) {
+    float aa = fwidth(e) + 1e-4;
+    float a = atan(d.z, d.x);
+    float hill = uShape.y * (0.085 + 0.03 * sin(a * 3.0 + 0.5) + 0.015 * sin(a * 7.0 + 1.3) + 0.007 * sin(a * 17.0 + 2.1));
+    float hillMask = (1.0 - smoothstep(hill - aa, hill + aa, e)) * step(0.002, hill);
+    float x = (a / 6.2831853 + 0.5) * 140.0;
+    float id = floor(x), f = fract(x);
+    float city = smoothstep(-0.1, 0.4, sin(a + 0.8));
+    float h = 0.1 + 0.1 * hash(id) * hash(id + 7.0);
+    if (hash(id + 3.0) < 0.2) h *= 0.3;
+    if (f > 0.7 && hash(id + 5.0) > 0.5) h *= 0.7;
+    h *= uShape.z * city;
+    float cityMask = (1.0 - smoothstep(h - aa, h + aa, e)) * step(0.002, h);
+    vec3 hillColor = mix(uHorizon, uSilhouette, 0.45);
+    vec3 cityColor = mix(uHorizon, uSilhouette, 0.8);
+    float windows = step(0.82, hash(floor(x * 3.0) + floor(e * 120.0) * 17.0)) * step(e, h - 0.01) * step(0.005, e);
+    cityColor = mix(cityColor, uHorizon, 0.25 * windows);
+    c = mix(c, hillColor, hillMask);
+    c = mix(c, cityColor, cityMask);
+    open = 1.0 - max(hillMask, cityMask);
+  }
+  if (uShape.x > 0.0) {
+    float s = max(dot(d, uSunDir), 0.0);
+    float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8, s64 = s16 * s16 * s16 * s16;
+    c += uSunColor * uShape.x * (s8 * 0.2 + s64 * 0.45) * open;
+    c = mix(c, uSunColor * 1.2, smoothstep(0.9993, 0.9996, s) * open);
+  }
   fragColor = vec4(c, 1.0);
 }
 )";
@@ -287,7 +295,7 @@ GLuint link(const char* vs, const char* fs, const char* what) {
 struct Instance {
   Mat4 model;
   Vec4 color;
-  Vec4 emissive;  // rgb added light, a = flags: 1 unlit, 2 mesh texture coordinates
+  Vec4 emissive;  // rgb added light, a = flags: 1 unlit, 2 mesh texture coordinates, 4 textured
   Vec4 shine;     // specular strength, shininess, texture tiling u, v
 };
 static_assert(sizeof(Instance) == 112);
@@ -599,7 +607,7 @@ void Renderer::ensureResources() {
   glGenSamplers(1, &g.samplerClamp);
   for (GLuint smp : {g.samplerRepeat, g.samplerClamp}) {
     GLint wrap = smp == g.samplerClamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    glSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glSamplerParameteri(smp, GL_TEXTURE_WRAP_S, wrap);
     glSamplerParameteri(smp, GL_TEXTURE_WRAP_T, wrap);
@@ -964,7 +972,7 @@ void Renderer::drawScene() {
       it.key = makeKey(transparent, mirrored, tex, tex && m->clamp, mi, s, cat);
       it.instance.model = model;
       it.instance.color = c.vec();
-      float flags = m ? (m->unlit ? 1.f : 0.f) + (m->meshUv ? 2.f : 0.f) : 0.f;
+      float flags = m ? (m->unlit ? 1.f : 0.f) + (m->meshUv ? 2.f : 0.f) + (tex ? 4.f : 0.f) : 0.f;
       it.instance.emissive = m ? Vec4(m->emissive.r, m->emissive.g, m->emissive.b, flags) : Vec4(0);
       it.instance.emissive += Vec4(Vec3(std::clamp(r->flash, 0.f, 1.f)), 0);
       it.instance.shine = m ? Vec4(m->specular, std::max(m->shininess, 1.f), m->tiling.x, m->tiling.y)

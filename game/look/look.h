@@ -8,11 +8,16 @@
 //               slow-motion tint)
 //               Footfalls (a giant's steps shake the ground)
 //   cape.h      Cape (a cloth of a few segments that hangs and sways from a joint)
+//   marker.h    HoverOver (the guide arrow over the hero's head), TargetIndicator (an
+//               arrow at the screen's edge toward an unseen target, with its distance),
+//               MissionDressing (a mission's kit pieces show in that mission only)
 #include "engine/core/reflect.h"
 
 namespace game::look {
 
-// HitFlash, CameraShake, Footfalls, ScreenEffects, Cape.
+// HitFlash, CameraShake, Footfalls, ScreenEffects, Cape, HoverOver, TargetIndicator,
+// MissionDressing;
+// and the mesh "guide_arrow" (an arrow along +z, 1.5 m long).
 void registerTypes(engine::TypeRegistry& registry);
 
 }  // namespace game::look

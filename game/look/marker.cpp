@@ -1,0 +1,103 @@
+#include "game/look/marker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "engine/render/components.h"
+#include "game/mission/target_pod.h"
+#include "game/state/global_scripts.h"
+
+namespace game::look {
+
+using engine::Vec2;
+using engine::Vec3;
+
+void HoverOver::describe(engine::TypeBuilder<HoverOver>& t) {
+  t.field("follow", &HoverOver::follow)
+      .field("height", &HoverOver::height)
+      .field("bob", &HoverOver::bob)
+      .field("bobRate", &HoverOver::bobRate);
+}
+
+void HoverOver::lateUpdate() {
+  engine::GameObject* f = follow.get();
+  if (!f || !f->activeInHierarchy()) return;
+  float phase = float(world().time().unscaledTime()) * bobRate * 6.2831853f;
+  transform().setPosition(f->transform().position() + Vec3(0, height + std::sin(phase) * bob, 0));
+}
+
+void TargetIndicator::describe(engine::TypeBuilder<TargetIndicator>& t) {
+  t.field("pod", &TargetIndicator::pod)
+      .field("from", &TargetIndicator::from)
+      .field("edgeArrow", &TargetIndicator::edgeArrow)
+      .field("distance", &TargetIndicator::distance)
+      .field("margin", &TargetIndicator::margin);
+}
+
+void TargetIndicator::show(bool on) {
+  showing_ = on;
+  if (auto* a = edgeArrow.get(); a && a->activeSelf() != on) a->setActive(on);
+  if (auto* d = distance.get(); d && d->object().activeSelf() != on) d->object().setActive(on);
+}
+
+void TargetIndicator::lateUpdate() {
+  auto* p = pod.get() ? pod->getComponent<game::TargetPod>() : nullptr;
+  engine::GameObject* target = p ? p->arrowTarget.get() : nullptr;
+  engine::Camera* cam = engine::Camera::current(world());
+  engine::GameObject* arrow = edgeArrow.get();
+  if (!target || !target->activeInHierarchy() || !cam || !arrow) {
+    show(false);
+    return;
+  }
+  const Vec3 where = target->transform().position();
+  const Vec2 screen = cam->screenSize();
+  Vec3 s = cam->worldToScreen(where);
+  const bool inView = s.z > 0 && s.x >= 0 && s.y >= 0 && s.x <= screen.x && s.y <= screen.y;
+  if (inView) {
+    show(false);
+    return;
+  }
+  // From the screen's centre toward the target; behind the camera the projection is
+  // mirrored, so turn it round.
+  const Vec2 centre = screen * 0.5f;
+  Vec2 dir = Vec2(s.x, s.y) - centre;
+  if (s.z <= 0) dir = -dir;
+  if (glm::length(dir) < 1e-3f) dir = Vec2(0, 1);
+  dir = glm::normalize(dir);
+  const Vec2 half = glm::max(centre - Vec2(margin), Vec2(1));
+  const float k = std::min(half.x / std::max(std::abs(dir.x), 1e-4f), half.y / std::max(std::abs(dir.y), 1e-4f));
+  const Vec2 px = centre + dir * k;
+  show(true);
+
+  auto* canvas = arrow->getComponentInParent<engine::ui::Canvas>();
+  const float scale = canvas && canvas->scale() > 0 ? canvas->scale() : 1.f;
+  // Canvas units from the centre, y up.
+  const Vec2 at = Vec2(px.x - centre.x, centre.y - px.y) / scale;
+  if (auto* rect = arrow->getComponent<engine::ui::UIRect>()) rect->anchoredPosition = at;
+  // The sprite points right; screen y runs down, canvas angles counter-clockwise.
+  arrow->transform().setLocalEulerAngles({0, 0, std::atan2(-dir.y, dir.x) * 57.29578f});
+  if (engine::ui::Text* label = distance.get()) {
+    if (auto* rect = label->object().getComponent<engine::ui::UIRect>())
+      rect->anchoredPosition = at - Vec2(dir.x, -dir.y) * 62.f;
+    Vec3 origin = from.get() ? from->transform().position() : cam->transform().position();
+    int metres = int(std::lround(glm::length(where - origin)));
+    if (metres != shownMetres_) {
+      shownMetres_ = metres;
+      char text[16];
+      std::snprintf(text, sizeof text, "%d m", metres);
+      label->text = text;
+    }
+  }
+}
+
+void MissionDressing::describe(engine::TypeBuilder<MissionDressing>& t) { t.field("mission", &MissionDressing::mission); }
+
+void MissionDressing::onCreate() {
+  const bool mine = game::GlobalScripts::CurrLevelIndex + 1 == mission;
+  for (engine::GameObject* child : object().children()) child->setActive(mine);
+}
+
+}  // namespace game::look

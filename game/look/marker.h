@@ -1,0 +1,61 @@
+#pragma once
+// The guide marker: the guide arrow (TargetPod) hovers over the hero's head, and while
+// its target is off the screen an arrow at the screen's edge points the way, with the
+// distance in metres beside it.
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+#include "engine/core/math.h"
+#include "engine/ui/components.h"
+
+namespace game::look {
+
+// Keeps its object `height` metres over `follow`, bobbing gently (the guide arrow over
+// the hero). Runs after everything moved; the arrow's own turn follows it.
+class HoverOver : public engine::Component {
+  IH_COMPONENT(HoverOver)
+ public:
+  engine::Ref<engine::GameObject> follow;
+  float height = 2.5f;
+  float bob = 0.08f;      // metres up and down
+  float bobRate = 2.2f;   // cycles a second (unscaled)
+
+  void lateUpdate() override;
+};
+
+// Shows `edgeArrow` (a UI Image under a screen Canvas, anchored at the canvas centre)
+// at the edge of the screen toward the guide arrow's target while the target is not on
+// the screen, turned to point at it, and `distance` (a UI Text) beside it reading
+// "42 m" from `from` (the hero). Both hide while the target is in view or unset.
+class TargetIndicator : public engine::Component {
+  IH_COMPONENT(TargetIndicator)
+ public:
+  engine::Ref<engine::GameObject> pod;        // the object with the TargetPod
+  engine::Ref<engine::GameObject> from;       // distances are measured from here
+  engine::Ref<engine::GameObject> edgeArrow;
+  engine::Ref<engine::ui::Text> distance;
+  float margin = 70;                          // screen pixels in from the edges
+
+  // Whether the edge arrow shows now (tests, and what a player sees).
+  bool showing() const { return showing_; }
+
+  void lateUpdate() override;
+
+ private:
+  void show(bool on);
+  bool showing_ = false;
+  int shownMetres_ = -1;
+};
+
+// On a mission's dressing (its kit pieces): every mission file is loaded into the one
+// mission scene, so the pieces show only while their mission is the one being played
+// (GlobalScripts.CurrLevelIndex + 1 == `mission`); the others' children are switched off
+// at creation.
+class MissionDressing : public engine::Component {
+  IH_COMPONENT(MissionDressing)
+ public:
+  int mission = 1;
+
+  void onCreate() override;
+};
+
+}  // namespace game::look
