@@ -37,7 +37,7 @@ uniform mat4 uShadowMatrix;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
-out vec4 vEmissive;
+flat out vec4 vEmissive;  // flags in alpha: never interpolated
 out vec2 vSpec;
 out vec4 vShadow;
 out vec2 vUv;
@@ -53,7 +53,7 @@ void main() {
   vSpec = iSpec.xy;
   // Emissive alpha carries flags: 1 unlit, 2 mesh texture coordinates (else box),
   // 4 textured.
-  if (mod(iEmissive.a, 4.0) >= 2.0) {
+  if (mod(iEmissive.a + 0.5, 4.0) >= 2.0) {
     vUv = aUv * iSpec.zw;
   } else {
     // Projected on the face the normal points out of, in metres of the object's own
@@ -74,7 +74,7 @@ precision highp sampler2DShadow;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
-in vec4 vEmissive;
+flat in vec4 vEmissive;
 in vec2 vSpec;
 in vec4 vShadow;
 in vec2 vUv;
@@ -102,9 +102,12 @@ float sunVisible() {
 }
 void main() {
   vec3 rgb;
-  // Untextured runs skip the fetch: a software rasteriser pays for every one.
-  vec3 albedo = vEmissive.a >= 4.0 ? vColor.rgb * texture(uAlbedo, vUv).rgb : vColor.rgb;
-  if (mod(vEmissive.a, 2.0) >= 1.0) {
+  // Untextured runs skip the fetch: a software rasteriser pays for every one. The
+  // derivatives are taken outside the branch, where every pixel of a quad has them.
+  vec2 uvDx = dFdx(vUv), uvDy = dFdy(vUv);
+  vec3 albedo = vColor.rgb;
+  if (vEmissive.a >= 3.5) albedo *= textureGrad(uAlbedo, vUv, uvDx, uvDy).rgb;
+  if (mod(vEmissive.a + 0.5, 2.0) >= 1.0) {
     rgb = albedo;
   } else {
     vec3 n = normalize(vNormal);
@@ -157,10 +160,10 @@ void main() {
   float e = d.y;
   vec3 c = e >= 0.0 ? mix(uHorizon, uZenith, 1.0 - (1.0 - e) * (1.0 - e) * (1.0 - e)) : mix(uHorizon, uGround, clamp(-e * 8.0, 0.0, 1.0));
   float open = 1.0;
+  float aa = fwidth(e) + 1e-4;
   // Hills and the city stand only in a band along the horizon; the rest of the sky
   // (most of the pixels) skips their arithmetic.
   if (e > -0.02 && e < 0.21 * max(uShape.y, uShape.z)) {
-    float aa = fwidth(e) + 1e-4;
     float a = atan(d.z, d.x);
     float hill = uShape.y * (0.085 + 0.03 * sin(a * 3.0 + 0.5) + 0.015 * sin(a * 7.0 + 1.3) + 0.007 * sin(a * 17.0 + 2.1));
     float hillMask = (1.0 - smoothstep(hill - aa, hill + aa, e)) * step(0.002, hill);
