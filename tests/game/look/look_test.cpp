@@ -27,7 +27,7 @@ class LookTest : public gametest::GameWorld {
 };
 
 TEST_F(LookTest, BlowsOnTheHeroFlashItsBodyAndOnlyStrongOnesSparkAndShake) {
-  play(0);
+  play(8);  // the hero on its feet from the start
   gm().StartTheGamePlay();
   frames(5);
   engine::GameObject& hero = obj("Hero");
@@ -58,10 +58,11 @@ TEST_F(LookTest, BlowsOnTheHeroFlashItsBodyAndOnlyStrongOnesSparkAndShake) {
 }
 
 TEST_F(LookTest, TheHerosCapeHangsBehindAndTrailsWhenItMoves) {
-  play(0);
+  play(8);  // a mission that starts with the hero on its feet (no rescue scene)
   gm().StartTheGamePlay();
   seconds(1.5);  // the hero has landed on its start and the cloth has settled
   auto* cape = w().findComponent<game::look::Cape>();
+  ASSERT_TRUE(cape) << "the hero wears its cape";
   EXPECT_EQ(cape->object().childCount(), size_t(cape->segmentCount())) << "one piece of cloth per segment";
   engine::Transform& top = cape->transform();
   auto behind = [&](int i) { return -glm::dot(cape->node(i) - top.position(), top.forward()); };
