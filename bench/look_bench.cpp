@@ -4,6 +4,7 @@
 // the start at 1280×720 and 2400×1080. One line per mission: median and 95th-percentile
 // frame time, draw calls, triangles, heap allocations a frame; then the medians' median.
 //   look_bench [--frames N] [--missions FIRST-LAST] [--out DIR] [--no-pictures]
+//   (with pictures, also each mission's hero taking a strong blow, and a blast nearby)
 //                 [--figures] (instead: every figure in content/figures close up, whole
 //                 and head, in a small lit yard)
 #include <algorithm>
@@ -22,7 +23,10 @@
 #include "engine/anim/avatar.h"
 #include "engine/core/world.h"
 #include "engine/platform/prefs.h"
+#include "engine/core/object.h"
 #include "engine/render/components.h"
+#include "engine/render/particles.h"
+#include "game/look/feedback.h"
 #include "engine/render/renderer.h"
 
 #include "bench/alloc_counter.h"
@@ -44,14 +48,17 @@ bool run(app::ScenarioRunner& runner, const std::string& text, const char* what)
   return false;
 }
 
-// Pictures of the frame as it is, at both sizes.
-void pictures(engine::Renderer& r, const std::string& stem) {
+// Pictures of the frame as it is, at both sizes. A resized screen needs a world frame
+// (a short one) for the UI to lay itself out again.
+void pictures(engine::World& world, engine::Renderer& r, const std::string& stem) {
   r.drawFrame();
   r.screenshot(stem + "_1280x720.png");
   r.resizeOffscreen(2400, 1080);
+  world.frame(1e-4f);
   r.drawFrame();
   r.screenshot(stem + "_2400x1080.png");
   r.resizeOffscreen(1280, 720);
+  world.frame(1e-4f);
   r.drawFrame();
 }
 
@@ -109,14 +116,37 @@ end
     cam->transform().setPosition({0, h * 0.55f, -d});
     cam->transform().setEulerAngles({0, 0, 0});
     world.frame(1.f / 60.f);
-    pictures(r, out + "/figure_" + name);
+    pictures(world, r, out + "/figure_" + name);
     // The head: the top fifth of the figure.
     cam->transform().setPosition({0, h * 0.9f, -h * 0.55f});
     cam->transform().setEulerAngles({8, 0, 0});
     world.frame(1.f / 60.f);
-    pictures(r, out + "/figure_" + name + "_head");
+    pictures(world, r, out + "/figure_" + name + "_head");
   }
   return true;
+}
+
+// A strong blow on the hero (flash, sparks, shake), then a blast a few metres ahead
+// (fireball, dust, a bigger shake): the moments that must land.
+void moments(engine::World& world, engine::Renderer& r, const std::string& stem) {
+  engine::GameObject* hero = world.findWithTag("Player");
+  if (!hero || !hero->activeInHierarchy()) return;
+  hero->sendOperation("Blow", engine::Value::ofFloat(30));
+  for (int f = 0; f < 3; ++f) world.frame(1.f / 60.f);
+  pictures(world, r, stem + "_blow");
+  const engine::Vec3 at = hero->transform().position() + hero->transform().forward() * 5.f;
+  engine::GameObject* blast = world.createObject("Blast");
+  blast->transform().setPosition(at);
+  auto* ps = blast->addComponent<engine::ParticleSystem>();
+  ps->preset = "blast";
+  ps->loop = false;
+  ps->playOnEnable = false;
+  ps->emit(80);
+  game::look::CameraShake::thumpAt(world, at, 0.9f);
+  for (int f = 0; f < 8; ++f) world.frame(1.f / 60.f);
+  pictures(world, r, stem + "_blast");
+  world.destroy(blast);
+  for (int f = 0; f < 90; ++f) world.frame(1.f / 60.f);
 }
 
 }  // namespace
@@ -169,7 +199,7 @@ int main(int argc, char** argv) {
     if (!run(runner, load, "mission start")) return 1;
     char stem[64];
     std::snprintf(stem, sizeof stem, "/m%02d_start", m);
-    if (shots) pictures(*renderer, out + stem);
+    if (shots) pictures(world, *renderer, out + stem);
     for (int f = 0; f < 10; ++f) {  // warm: buffers grown, meshes uploaded
       world.frame(1.f / 60.f);
       renderer->drawFrame();
@@ -188,6 +218,11 @@ int main(int argc, char** argv) {
     std::printf("mission %2d: median %.2f ms, p95 %.2f ms, %d draw calls, %d triangles, %.1f allocations a frame\n", m,
                 percentile(ms, 0.5), percentile(ms, 0.95), s.drawCalls, s.triangles, allocs);
     std::fflush(stdout);
+    if (shots) {
+      char where[32];
+      std::snprintf(where, sizeof where, "/m%02d", m);
+      moments(world, *renderer, out + where);
+    }
   }
   std::printf("all missions: median of medians %.2f ms\n", percentile(medians, 0.5));
   engine::Prefs::close();
