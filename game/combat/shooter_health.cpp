@@ -62,6 +62,8 @@ void ShooterHealth::EnemyHealth() {
   combat::setParentActive(HealthBar.get(), true);
   invoke("offhealth", 2);
   if (bar) bar->setFillAmount(bar->fillAmount() - kPerHit);
+  // The body shows the blow (HitFlash.Blow by name, on guards that have one).
+  object().sendOperation("Blow", engine::Value::ofFloat(kPerHit * 100));
   if (!bar || bar->fillAmount() > 0) {
     combat::runOperation(stationary ? stationary : chaser, "onHit");
   } else {

@@ -11,11 +11,12 @@ using engine::Vec3;
 
 namespace {
 
-// The guide arrow, pointing along +z: a square shaft behind a four-sided head, 1.5 m
-// long, flat-shaded so it reads as a solid object from any side.
+// The guide arrow, pointing along +z: a flat shaft behind a wide, flat head, 1.5 m long,
+// flat-shaded; seen from below or behind (the camera's usual view of it) it reads as an
+// arrow, not a block.
 engine::MeshData makeGuideArrow() {
   engine::MeshBuilder b;
-  b.box({0, 0, -0.3f}, {0.22f, 0.22f, 0.9f});
+  b.box({0, 0, -0.3f}, {0.26f, 0.12f, 0.9f});
   const Vec3 centre(0, 0, 0.45f);
   auto tri = [&](Vec3 a, Vec3 c, Vec3 d) {
     Vec3 n = glm::cross(c - a, d - a);
@@ -24,9 +25,9 @@ engine::MeshData makeGuideArrow() {
     uint32_t i = b.vertex(a, n), j = b.vertex(c, n), k = b.vertex(d, n);
     b.triangle(i, j, k);
   };
-  const float w = 0.36f, baseZ = 0.15f;
+  const float w = 0.46f, t = 0.09f, baseZ = 0.15f;
   const Vec3 tip(0, 0, 0.75f);
-  const Vec3 corner[4] = {{-w, -w, baseZ}, {w, -w, baseZ}, {w, w, baseZ}, {-w, w, baseZ}};
+  const Vec3 corner[4] = {{-w, -t, baseZ}, {w, -t, baseZ}, {w, t, baseZ}, {-w, t, baseZ}};
   for (int i = 0; i < 4; ++i) tri(corner[i], corner[(i + 1) % 4], tip);
   tri(corner[0], corner[1], corner[2]);
   tri(corner[0], corner[2], corner[3]);
