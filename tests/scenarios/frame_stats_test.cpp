@@ -43,7 +43,9 @@ TEST_P(FrameStatsTest, OneRecordPerSecondOfTheClock) {
   play(dir.str(), true, p.frames + 1, p.frameTime, [](const app::Modules& modules) {
     ASSERT_NE(modules.frameStats(), nullptr);
     EXPECT_EQ(modules.frameStats()->recordsWritten(), 10);
+#if !defined(__SANITIZE_ADDRESS__)  // a sanitizer build owns malloc: the counter says -1
     EXPECT_GE(modules.frameStats()->last().allocations, 0) << "the counting allocator is linked";
+#endif
   });
   EXPECT_EQ(events.count({"\"event\":\"frame-stats\""}), 10);
   EXPECT_EQ(events.count({"\"event\":\"frame-stats\"", "\"frames\":" + std::to_string(p.framesPerRecord) + ","}),

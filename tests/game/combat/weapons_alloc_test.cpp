@@ -11,6 +11,9 @@ namespace {
 using Steady = CombatWorld;
 
 TEST_F(Steady, ShotsHitsAndReloadsAllocateNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer build owns malloc: nothing is counted";
+#endif
   combatYard(R"(
 object "Gun" prefab="Pistol"
   position 4 1.1 0

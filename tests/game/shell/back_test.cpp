@@ -1,6 +1,7 @@
 // The back key on every screen, the pause when the app loses focus, and the tap guard
 // after a house ad, on the real scenes.
 #include <functional>
+#include <ostream>
 
 #include "engine/platform/window.h"
 #include "game/shell/back_route.h"
@@ -14,6 +15,9 @@ struct BackCase {
   std::function<void(Shell&)> arrange;
   std::function<void(Shell&)> check;  // after one back press
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const BackCase& c, std::ostream* os) { *os << c.name; }
 
 class BackOnEveryScreen : public Shell, public testing::WithParamInterface<BackCase> {};
 
