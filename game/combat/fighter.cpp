@@ -57,7 +57,8 @@ void Fighter::describe(TypeBuilder<Fighter>& t) {
       .op("KickButton3", &Fighter::KickButton3)
       .op("ResetHitNumber", &Fighter::ResetHitNumber)
       .op("ResetReactionNumber", &Fighter::ResetReactionNumber)
-      .op("LookAtEnemy", &Fighter::LookAtEnemy);
+      .op("LookAtEnemy", &Fighter::LookAtEnemy)
+      .op("FreeHands", &Fighter::FreeHands);
 }
 
 void Fighter::onStart() {
@@ -96,6 +97,10 @@ void Fighter::ResetReactionNumber() {
 
 void Fighter::LookAtEnemy() { faceNearestEnemy(world(), transform(), enemies_); }
 
+void Fighter::FreeHands() {
+  if (Animator* a = ownAnimator(*this)) a->setBool("carrystate", false);
+}
+
 void Fighter::fixedUpdate() {
   hitBoxCollisionActiveTime -= world().time().fixedDeltaTime();
   // Away from a duel the hero's "Movement" must not undo the rescue scenes' slow motion:
@@ -120,8 +125,8 @@ void Fighter::fixedUpdate() {
 }
 
 void Fighter::strike(Collider& found, int reactionNumber, float damage, bool log) {
-  GameObject* root = found.object().root();
-  if (!root || root->tag() != "Enemy") return;
+  GameObject* root = combat::melee::characterRoot(found.object(), "Enemy");
+  if (!root) return;
   Animator* a = root->getComponent<Animator>();
   FighterEnemy* enemy = root->getComponent<FighterEnemy>();
   // Guards are tagged "Enemy" too; their hit boxes take blows through their health.

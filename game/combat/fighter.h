@@ -60,6 +60,9 @@ class Fighter : public engine::Component {
   // one hit).
   void ResetReactionNumber();
   void LookAtEnemy();  // faces the nearest "Enemy"; nothing without one
+  // Whatever the hero carried is set down ("carrystate" false): both arms are free
+  // (the duel begins, a rescued person reaches safety).
+  void FreeHands();
 
   void LaunchAttack(engine::Collider& other, const std::string& layerMaskName, int reactionNumber);
   void LaunchAttack(engine::Collider& other, engine::Collider& other2, const std::string& layerMaskName,

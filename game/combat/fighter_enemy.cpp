@@ -146,8 +146,7 @@ void FighterEnemy::fixedUpdate() {
   rayNear.origin = transform().position() + transform().up() * 0.7f;
   rayNear.direction = transform().forward();
   if (physics->raycast(rayNear.origin, rayNear.direction, 2.8f, hitNear)) {
-    GameObject* root = hitNear.collider->object().root();
-    hitNearCheck = root && root->tag() == "Player";
+    hitNearCheck = combat::melee::characterRoot(hitNear.collider->object(), "Player") != nullptr;
     // A running sequence would end at once: not starting one keeps the step free of
     // a coroutine frame.
     if (hitNearCheck && attackCheck) startSequence("AttackCallsNear");
@@ -177,8 +176,8 @@ Sequence FighterEnemy::Start_Attacks() { co_await nextFrame(); }
 void FighterEnemy::LaunchAttack(Collider& other, const std::string& layerMaskName, int reactionNumber) {
   combat::melee::limbOverlap(world(), other, layerMaskName, found_);
   for (size_t i = 0; i < found_.size(); ++i) {
-    GameObject* root = found_[i]->object().root();
-    if (!root || root->tag() != "Player") continue;
+    GameObject* root = combat::melee::characterRoot(found_[i]->object(), "Player");
+    if (!root) continue;
     Animator* hero = root->getComponent<Animator>();
     if (hero && combat::melee::takesBlow(*hero, "Idle")) {
       combat::melee::sendReaction(*hero, reactionNumber);

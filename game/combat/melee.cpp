@@ -8,9 +8,10 @@
 namespace game::combat::melee {
 using namespace engine;
 
-anim::Animator* rootAnimator(GameObject& o) {
-  GameObject* root = o.root();
-  return root ? root->getComponent<anim::Animator>() : nullptr;
+GameObject* characterRoot(GameObject& o, std::string_view tag) {
+  for (GameObject* g = &o; g; g = g->parent())
+    if (g->tag() == tag) return g;
+  return nullptr;
 }
 
 bool takesBlow(anim::Animator& a, std::string_view open) {

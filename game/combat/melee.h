@@ -27,8 +27,10 @@
 
 namespace game::combat::melee {
 
-// The Animator on the root of `o`'s hierarchy, or nullptr.
-engine::anim::Animator* rootAnimator(engine::GameObject& o);
+// The character a collider belongs to: the nearest of `o` and its ancestors tagged
+// `tag` ("Enemy", "Player"), or nullptr. Characters stand inside mission groups, so
+// the hierarchy's top is the group, not the character.
+engine::GameObject* characterRoot(engine::GameObject& o, std::string_view tag);
 
 // Whether a character whose controller is `a` can take a blow now: in the state named
 // `open` it can; in a state tagged "HitTag" it can, after "ActionToReaction" is set so a

@@ -165,10 +165,13 @@ TEST_F(Rescues, DestinationsAdvanceByIndexAndCount) {
   EXPECT_FALSE(active(r.personmsg));
   r.updatecontroles();
   gameSeconds(5.3);
-  EXPECT_FLOAT_EQ(w().time().timeScale(), 0.7f);
+  // The second pick-up film brings on the duel (Firerescue[17], the first gangster): its
+  // counter takes the arrow, the hero sets the person down and the slow motion ends.
   EXPECT_TRUE(active(r.Firerescue[17]));
-  EXPECT_EQ(arrowTarget(), r.Firerescue[10].get());
-  EXPECT_TRUE(heroAnim().getBool("carrystate"));
+  EXPECT_EQ(arrowTarget(), r.Firerescue[17].get());
+  EXPECT_FLOAT_EQ(w().time().timeScale(), 1);
+  gameSeconds(6);
+  EXPECT_FALSE(heroAnim().getBool("carrystate"));
   EXPECT_FALSE(succeeded());
   r.updatecontroles();
   gameSeconds(1.2);
@@ -306,8 +309,14 @@ TEST_F(Rescues, Mission3TheBoyIsLiftedFromTheCrates) {
   EXPECT_TRUE(heroAnim().getBool("carrystate"));
   EXPECT_FALSE(active("Mission03/Rescue/Pile"));
   EXPECT_TRUE(active("Mission03/Rescue/Scattered"));
-  EXPECT_EQ(arrowTarget(), &obj("Mission03/Duel/Gangster1"));
-  EXPECT_TRUE(active("Mission03/Duel/Gangster1"));
+  EXPECT_EQ(arrowTarget(), &obj("Mission03/Rescue/SafeSpot"));
+  EXPECT_TRUE(active("Mission03/Rescue/SafeSpot"));
+  // Set down at the safe spot; the mission goes on with its objectives.
+  arrive("Mission03/Rescue/SafeSpot");
+  frames(2);
+  EXPECT_FALSE(heroAnim().getBool("carrystate"));
+  EXPECT_FALSE(active("Hero/Carried"));
+  EXPECT_FALSE(succeeded());
   EXPECT_FALSE(failed());
 }
 
