@@ -27,14 +27,19 @@ constexpr int kMissions = 15;
 // How far the bot "sees" guards, and how close it must be to strike.
 constexpr float kSightRange = 45;
 constexpr float kEngageRange = 18;
-constexpr float kStrikeRange = 1.7f;
-constexpr float kStrikeEvery = 0.4f;  // game seconds between taps on Punch / Kick
+constexpr float kStrikeRange = 1.25f;
+// Game seconds between taps on Punch / Kick: a strike only starts from the standing
+// stance, and a tap during the last one's swing is lost.
+constexpr float kStrikeEvery = 0.8f;
 constexpr float kCornerReached = 0.8f;
+constexpr int kStoppedFrames = 1200;  // frames at time scale 0 before the bot gives up
 
 const char* const kPunch = "HeroControls/Actions/Punch";
 const char* const kKick = "HeroControls/Actions/Kick";
 const char* const kJump = "HeroControls/Actions/Jump";
-const char* const kAdClose = "HouseAd(Clone)/Screen/Close";
+// What a player taps to get an interruption out of the way: an ad's close cross, and
+// "later" on the question whether to rate the game.
+const char* const kDismiss[] = {"HouseAd(Clone)/Screen/Close", "Canvas/Panels/RateUsPanel/Card/Later"};
 // Buttons a mission shows for a moment of its own (the fire rescue's Spray): the bot
 // taps one of these, by its label, whenever it is on the screen.
 const char* const kActionLabels[] = {"Spray"};
@@ -123,7 +128,7 @@ MissionResult Autoplayer::play(int mission) {
     auto* gm = game::GameManager_ZI3::get();
     GameObject* play = gm ? gm->PlayButton.get() : nullptr;
     if (play && play->activeInHierarchy()) {
-      if (f % 10 == 0 && hooks_.click && !hooks_.click(world_, *play, why)) closeAd();
+      if (f % 10 == 0 && hooks_.click && !hooks_.click(world_, *play, why)) dismissInterruptions();
     } else if (play && f > 0 && world_.time().timeScale() > 0) {
       started = true;
       break;
@@ -135,7 +140,9 @@ MissionResult Autoplayer::play(int mission) {
     return r;
   }
   const double start = world_.time().time();
-  const long maxFrames = long(options_.maxSeconds / options_.frameTime * 1.5f) + 600;
+  int stoppedFrames = 0;
+  // Scripted scenes slow time down to a tenth: room for that, and a stop all the same.
+  const long maxFrames = long(options_.maxSeconds / options_.frameTime * 12) + 600;
   for (long f = 0; f < maxFrames && !world_.quitRequested(); ++f) {
     if (auto* d = game::GameDialogs_ZI3::get()) {
       GameObject* won = d->successPanel.get();
@@ -145,6 +152,14 @@ MissionResult Autoplayer::play(int mission) {
       if (r.end != MissionResult::End::Undecided) break;
     }
     if (world_.time().time() - start > options_.maxSeconds) break;
+    // A stopped game with no panel of the mission's end: out of the way with what
+    // stopped it, or say what is on the screen.
+    if (world_.time().timeScale() > 0) stoppedFrames = 0;
+    else if (stoppedFrames % 30 == 29 && dismissInterruptions()) stoppedFrames = 0;
+    else if (++stoppedFrames > kStoppedFrames) {
+      r.why = "the game stopped (time scale 0) with no success or failure panel; buttons on screen:" + buttonsShown();
+      break;
+    }
     View v = look();
     if (v.ready) act(v, options_.lose ? Goal{} : chooseGoal(v));
     frame();
@@ -157,10 +172,21 @@ MissionResult Autoplayer::play(int mission) {
 
 void Autoplayer::frame() { world_.frame(options_.frameTime); }
 
-void Autoplayer::closeAd() {
-  // A full-screen ad shows its close cross once it may be closed; until then, wait.
-  GameObject* close = findObjectByPath(world_, kAdClose);
-  if (close && close->activeInHierarchy()) tap(kAdClose);
+std::string Autoplayer::buttonsShown() const {
+  std::string list;
+  for (auto* roots : {&world_.sceneRoots(), &world_.persistentRoots()})
+    for (GameObject* root : *roots)
+      walkActive(root, [&](GameObject& o) {
+        if (o.getComponent<engine::ui::Button>()) list += " " + o.path();
+      });
+  return list.empty() ? " none" : list;
+}
+
+bool Autoplayer::dismissInterruptions() {
+  // An ad shows its close cross only once it may be closed; until then, wait.
+  for (const char* path : kDismiss)
+    if (GameObject* b = findObjectByPath(world_, path); b && b->activeInHierarchy()) return tap(path);
+  return false;
 }
 
 Autoplayer::View Autoplayer::look() {
@@ -204,6 +230,14 @@ Autoplayer::View Autoplayer::look() {
 
 Autoplayer::Goal Autoplayer::chooseGoal(const View& v) const {
   Goal g;
+  // The guard being fought, until he is down: switching between two makes no progress.
+  if (GameObject* foe = mem_.foe.get(); foe && foe->activeInHierarchy() && standing(*foe) &&
+                                        flatDistance(v.hero, foe->transform().position()) < kEngageRange) {
+    g.kind = Goal::Kind::Foe;
+    g.object = foe;
+    g.where = foe->transform().position();
+    return g;
+  }
   // A guard close by first: walking past one means being shot in the back.
   if (v.nearestFoe && v.foeDistance < kEngageRange) {
     g.kind = Goal::Kind::Foe;
@@ -260,6 +294,7 @@ void Autoplayer::act(const View& v, const Goal& goal) {
                 double(g.where.z));
   }
   mem_.lastKind = g.kind;
+  mem_.foe = g.kind == Goal::Kind::Foe ? g.object : nullptr;
   if (options_.verbose && now >= mem_.traceAt) {
     mem_.traceAt = now + 5;
     std::printf("autoplay:   t=%.1f hero (%.1f, %.1f) goal (%.1f, %.1f) health %d, %zu guards near\n", double(now),
@@ -287,10 +322,12 @@ void Autoplayer::act(const View& v, const Goal& goal) {
   }
 
   if (g.kind == Goal::Kind::Foe && flatDistance(v.hero, g.where) < kStrikeRange) {
-    // In reach: face the guard and strike, punch and kick in turn.
+    // In reach: face the guard, stand still, and strike, punch and kick in turn. A
+    // strike starts only from standing, so the stick is let go while striking.
     float turn = turnBetween(v.viewForward, g.where - v.hero);
-    stick(std::clamp(turn / 25.f, -1.f, 1.f), 0);
-    if (now >= mem_.nextStrikeAt && std::fabs(turn) < 30) {
+    bool facing = std::fabs(turn) < 25;
+    stick(facing ? 0.f : std::clamp(turn / 25.f, -1.f, 1.f), 0);
+    if (now >= mem_.nextStrikeAt && facing) {
       tap(mem_.strikes++ % 3 == 2 ? kKick : kPunch);
       mem_.nextStrikeAt = now + kStrikeEvery;
     }

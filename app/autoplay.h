@@ -13,8 +13,8 @@
 //   - the stick: "Vertical" walks forward along the view (more than 0.8 runs), "Mouse X"
 //     turns the camera and the hero with it;
 //   - taps the on-screen Punch and Kick buttons, a mission's own buttons (Spray) when
-//     they show, and an ad's close cross, through the screen UI: the same path a
-//     finger (and the scenario's `click`) takes.
+//     they show, an ad's close cross and "later" on the rating question, through the
+//     screen UI: the same path a finger (and the scenario's `click`) takes.
 // It never calls game operations or writes fields once the mission is under way; the
 // one set-up it does by hand is what the mission screen does (the mission index, then
 // "M_GamePlay"), through the scenario runner's `load ... level=N`.
@@ -82,7 +82,8 @@ class Autoplayer {
   void steerTowards(const View& v, engine::Vec3 point, bool allowRun);
   void stick(float turn, float forward);
   bool tap(const std::string& path);
-  void closeAd();
+  bool dismissInterruptions();  // true when it tapped something away
+  std::string buttonsShown() const;
   void frame();
   int heroHealth() const;
 
@@ -103,6 +104,7 @@ class Autoplayer {
     Goal::Kind lastKind = Goal::Kind::None;
     float traceAt = 0;
     float nextActionAt = 0;
+    engine::Ref<engine::GameObject> foe;  // the guard being fought
   } mem_;
 };
 
