@@ -862,12 +862,7 @@ void Renderer::drawFrame() {
     glBlitFramebuffer(0, 0, g.sceneWidth, g.sceneHeight, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   }
   drawOverlay();
-  if (window_) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
-  }
+  if (window_) blitToWindow(w, h);
   surface_->present();
   drawnFrame_ = world_.time().frameCount();
   ++drawnSerial_;
@@ -877,12 +872,15 @@ void Renderer::drawFrame() {
 void Renderer::presentLast() {
   if (!window_ || !gpu_ || drawnSerial_ == 0 || builtGeneration_ != surface_->contextGeneration()) return;
   surface_->makeCurrent();
-  const int w = surface_->width(), h = surface_->height();
+  blitToWindow(surface_->width(), surface_->height());
+  surface_->present();
+}
+
+void Renderer::blitToWindow(int w, int h) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, gpu_->fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, gpu_->fbo);
-  surface_->present();
 }
 
 void Renderer::drawScene() {

@@ -127,6 +127,8 @@ class Renderer {
   struct Gpu;  // GL objects (renderer.cpp)
 
  private:
+  // The finished frame (our framebuffer) onto the window.
+  void blitToWindow(int w, int h);
   Renderer(World& world, const RenderConfig& config);
   bool ensureSurface();
   void ensureResources();
