@@ -37,6 +37,10 @@ constexpr int kStoppedFrames = 1200;  // frames at time scale 0 before the bot g
 const char* const kPunch = "HeroControls/Actions/Punch";
 const char* const kKick = "HeroControls/Actions/Kick";
 const char* const kJump = "HeroControls/Actions/Jump";
+// The giant form's button: shown (one of the four, the chosen hero's) once its charge
+// is full; the bot taps it when a guard is near.
+const char* const kTransform[] = {"HeroControls/Actions/Transform0", "HeroControls/Actions/Transform1",
+                                  "HeroControls/Actions/Transform2", "HeroControls/Actions/Transform3"};
 // What a player taps to get an interruption out of the way: an ad's close cross, and
 // "later" on the question whether to rate the game.
 const char* const kDismiss[] = {"HouseAd(Clone)/Screen/Close", "Canvas/Panels/RateUsPanel/Card/Later"};
@@ -280,6 +284,14 @@ void Autoplayer::act(const View& v, const Goal& goal) {
     }
     return;
   }
+  // Grown for a fight only: the rescues carry people in the normal form.
+  if (g.kind == Goal::Kind::Foe && v.foeDistance < kEngageRange && now >= mem_.nextTransformAt)
+    for (const char* path : kTransform)
+      if (GameObject* b = findObjectByPath(world_, path); b && b->activeInHierarchy()) {
+        tap(path);
+        mem_.nextTransformAt = now + 2;
+        break;
+      }
   if (!v.actionButtons.empty() && now >= mem_.nextActionAt) {
     std::string why;
     bool ok = hooks_.click && hooks_.click(world_, *v.actionButtons.front(), why);

@@ -12,7 +12,8 @@
 // What it does (only the player's inputs):
 //   - the stick: "Vertical" walks forward along the view (more than 0.8 runs), "Mouse X"
 //     turns the camera and the hero with it;
-//   - taps the on-screen Punch and Kick buttons, a mission's own buttons (Spray) when
+//   - taps the on-screen Punch and Kick buttons, the giant form's button once it
+//     shows, a mission's own buttons (Spray) when
 //     they show, an ad's close cross and "later" on the rating question, through the
 //     screen UI: the same path a finger (and the scenario's `click`) takes.
 // It never calls game operations or writes fields once the mission is under way; the
@@ -104,6 +105,7 @@ class Autoplayer {
     Goal::Kind lastKind = Goal::Kind::None;
     float traceAt = 0;
     float nextActionAt = 0;
+    float nextTransformAt = 0;
     engine::Ref<engine::GameObject> foe;  // the guard being fought
   } mem_;
 };
