@@ -345,7 +345,7 @@ void Autoplayer::act(const View& v, const Goal& goal) {
     }
     return;
   }
-  steerTowards(v, g.where, g.kind != Goal::Kind::Foe || flatDistance(v.hero, g.where) > 6);
+  steerTowards(v, g.where, g.kind != Goal::Kind::Foe || flatDistance(v.hero, g.where) > 4);
 }
 
 void Autoplayer::steerTowards(const View& v, Vec3 point, bool allowRun) {
