@@ -104,8 +104,9 @@ int Autoplayer::run() {
     MissionResult::End wanted = options_.lose ? MissionResult::End::Lost : MissionResult::End::Won;
     bool asked = r.end == wanted;
     if (!asked && r.why.empty())
-      r.why = r.end == MissionResult::End::Undecided ? "no panel after " + std::to_string(int(options_.maxSeconds)) + " s"
-                                                      : std::string("it was ") + endName(r.end);
+      r.why = (r.end == MissionResult::End::Undecided ? "no panel after " + std::to_string(int(options_.maxSeconds)) + " s"
+                                                       : std::string("it was ") + endName(r.end)) +
+              " (heading for " + r.lastGoal + (r.lastHint.empty() ? "" : ", hint \"" + r.lastHint + "\"") + ")";
     std::printf("autoplay: mission %d %s in %.1f s of game time (%.1f s headless), health %d%s%s\n", m, endName(r.end),
                 double(r.seconds), wall, r.health, asked ? "" : ": ", asked ? "" : r.why.c_str());
     std::fflush(stdout);
@@ -171,6 +172,10 @@ MissionResult Autoplayer::play(int mission) {
   stick(0, 0);
   r.seconds = float(world_.time().time() - start);
   r.health = heroHealth();
+  // Where it was when the mission ended, for whoever reads why it did not win.
+  static const char* const kGoalNames[] = {"nothing", "a guard", "a marker", "the arrow's target"};
+  r.lastGoal = kGoalNames[int(mem_.lastKind)];
+  r.lastHint = hintShown();
   return r;
 }
 
@@ -378,6 +383,12 @@ bool Autoplayer::tap(const std::string& path) {
   GameObject* o = findObjectByPath(world_, path);
   std::string why;
   return o && hooks_.click && hooks_.click(world_, *o, why);
+}
+
+std::string Autoplayer::hintShown() const {
+  auto* objectives = world_.findComponent<game::ObjectiveHandler_ZI3>();
+  engine::ui::Text* t = objectives ? objectives->lastcheckpointtext.get() : nullptr;
+  return t && t->object().activeInHierarchy() ? t->text : std::string();
 }
 
 int Autoplayer::heroHealth() const {

@@ -50,6 +50,7 @@ struct MissionResult {
   float seconds = 0;  // game time from the tap on play to the panel
   int health = 0;     // the hero's hit points at the end
   std::string why;    // when it did not end as asked
+  std::string lastGoal, lastHint;  // what the bot headed for at the end, the hint banner
 };
 
 class Autoplayer {
@@ -87,6 +88,7 @@ class Autoplayer {
   std::string buttonsShown() const;
   void frame();
   int heroHealth() const;
+  std::string hintShown() const;  // the hint banner's text while it shows
 
   engine::World& world_;
   AutoplayOptions options_;
