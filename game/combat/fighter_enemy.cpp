@@ -204,10 +204,9 @@ void FighterEnemy::DestroyGameObject() {
   counted_ = true;
   // The duel's counter sits on a "GameController" object of the duel's own group, beside
   // the scene's main one: the first tagged object that has one counts.
-  found_.clear();
-  enemies_.clear();
-  world().findAllWithTag("GameController", enemies_);
-  for (GameObject* gc : enemies_)
+  controllers_.clear();
+  world().findAllWithTag("GameController", controllers_);
+  for (GameObject* gc : controllers_)
     if (auto* counter = gc->getComponent<Vavarez_Controler>()) {
       counter->Counter_enemy();
       return;

@@ -103,7 +103,7 @@ class FighterEnemy : public engine::Component {
               bool countsForSlowMotion);
   void setWalkers(bool on);
   std::vector<engine::Collider*> found_;
-  std::vector<engine::GameObject*> enemies_;
+  std::vector<engine::GameObject*> controllers_;  // "GameController" objects, reused
   bool counted_ = false;
   static int live_;
 };
