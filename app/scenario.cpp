@@ -77,22 +77,6 @@ bool parseFloat(const std::string& s, float& out) {
 constexpr float kMaxWaitSeconds = 3600;
 constexpr float kMaxWaitFrames = 1e6f;
 
-// A script line as it goes into a message: control bytes as \xNN, not raw.
-std::string printable(const std::string& s) {
-  std::string r;
-  for (char c : s) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", u);
-      r += hex;
-    } else {
-      r += c;
-    }
-  }
-  return r;
-}
-
 // A bare or quoted word as the loosest fitting value.
 Value wordValue(const std::string& w) {
   if (isQuoted(w)) return Value::ofText(unquote(w));
@@ -296,7 +280,7 @@ bool ScenarioRunner::runText(const std::string& text, const std::string& name, s
     size_t lead = trimmed.find_first_not_of(" \t");
     trimmed = lead == std::string::npos ? "" : trimmed.substr(lead);
     if (!ok) {
-      error = name + ":" + std::to_string(number) + ": " + printable(trimmed) + ": text is not closed with '\"'";
+      error = name + ":" + std::to_string(number) + ": " + engine::escapeControls(trimmed) + ": text is not closed with '\"'";
       return false;
     }
     if (words.empty()) continue;
@@ -309,7 +293,7 @@ bool ScenarioRunner::runText(const std::string& text, const std::string& name, s
     }
     std::string why;
     if (!command(words, why)) {
-      error = name + ":" + std::to_string(number) + ": " + printable(trimmed + ": " + why);
+      error = name + ":" + std::to_string(number) + ": " + engine::escapeControls(trimmed + ": " + why);
       return false;
     }
     ++commands;

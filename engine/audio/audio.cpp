@@ -9,7 +9,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
-#include "engine/core/settings.h"
 
 namespace engine {
 namespace {
@@ -98,7 +97,7 @@ void Audio::update(World& world) {
     const Transform& t = ear->transform();
     mixer_->setListener(t.position(), t.right());
   }
-  for (AudioSource* s : sources_) s->follow(*mixer_);
+  for (AudioSource* s : sources_) s->follow(*this, *mixer_);
   if (!device_ && !paused_) {
     pendingFrames_ += double(world.time().unscaledDeltaTime()) * mixer_->sampleRate();
     const double whole = std::floor(pendingFrames_);
@@ -137,10 +136,9 @@ void AudioSource::describe(TypeBuilder<AudioSource>& t) {
 
 Audio* AudioSource::service() const { return world().service<Audio>(); }
 
-VoiceParams AudioSource::params() const {
+VoiceParams AudioSource::params(const Audio& audio) const {
   VoiceParams p;
-  p.volume = volume;
-  if (const Audio* audio = service()) p.volume *= music ? audio->musicVolume() : audio->effectsVolume();
+  p.volume = volume * (music ? audio.musicVolume() : audio.effectsVolume());
   p.pitch = pitch;
   p.loop = loop;
   p.spatial = spatial;
@@ -159,7 +157,7 @@ void AudioSource::play() {
     return;
   }
   m.stop(voice_);
-  voice_ = m.play(clip.ptr, params());
+  voice_ = m.play(clip.ptr, params(*audio));
 }
 
 void AudioSource::stop() {
@@ -180,7 +178,7 @@ void AudioSource::pause() {
 void AudioSource::playOneShot(const AudioClip* sound, float volumeScale) {
   Audio* audio = service();
   if (!audio || !sound) return;
-  VoiceParams p = params();
+  VoiceParams p = params(*audio);
   p.loop = false;
   p.volume *= volumeScale;
   VoiceId v = audio->mixer().play(shared(sound), p);
@@ -215,8 +213,8 @@ void AudioSource::onDisable() {
   audio->removeSource(this);
 }
 
-void AudioSource::follow(Mixer& mixer) {
-  if (voice_ && !mixer.configure(voice_, params())) voice_ = {};
+void AudioSource::follow(const Audio& audio, Mixer& mixer) {
+  if (voice_ && !mixer.configure(voice_, params(audio))) voice_ = {};
   if (!spatial) return;
   const Vec3 at = transform().position();
   for (VoiceId v : oneShots_)

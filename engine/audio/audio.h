@@ -122,8 +122,8 @@ class AudioSource : public Component {
  private:
   friend class Audio;
   static constexpr size_t kOneShots = 8;  // tracked for stop(); more still play out
-  VoiceParams params() const;
-  void follow(Mixer& mixer);  // per frame: volume, loop and position of live voices
+  VoiceParams params(const Audio& audio) const;
+  void follow(const Audio& audio, Mixer& mixer);  // per frame: volume, loop and position of live voices
   Audio* service() const;
 
   VoiceId voice_;

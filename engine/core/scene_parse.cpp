@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/log.h"
 #include "engine/core/module_support.h"
 #include "engine/core/scene_file.h"
 
@@ -105,13 +106,8 @@ class Lexer {
   }
   // A control byte (a NUL above all) would cut or garble the message: show it as \xNN.
   bool unexpected(ParseError& err) const {
-    auto u = static_cast<unsigned char>(t_[i_]);
-    std::string shown(1, t_[i_]);
-    if (isControl(t_[i_])) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", u);
-      shown = hex;
-    }
+    const std::string_view c(&t_[i_], 1);
+    const std::string shown = isControl(t_[i_]) ? escapeControls(c) : std::string(c);
     err.message = file_ + ":" + std::to_string(line_) + ": unexpected character '" + shown + "' at column " +
                   std::to_string(i_ - lineBegin_ + 1);
     return false;

@@ -1,6 +1,8 @@
 // The one home of stb_image's implementation.
 #include "engine/render/texture.h"
 
+#include "engine/core/module_support.h"
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #pragma GCC diagnostic push
@@ -13,8 +15,6 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
-#include <fstream>
-#include <sstream>
 
 #include "engine/core/world.h"
 
@@ -51,11 +51,9 @@ void registerTextureLoader() {
                                                             -> std::shared_ptr<Asset> {
     std::string content = World::current() ? World::current()->contentDir() : std::string(IRONHOLD_SOURCE_CONTENT);
     for (const std::string& dir : {content + "/textures", std::string(IRONHOLD_GENERATED_DIR) + "/textures"}) {
-      std::ifstream in(dir + "/" + name + ".png", std::ios::binary);
-      if (!in) continue;
-      std::ostringstream bytes;
-      bytes << in.rdbuf();
-      auto t = Texture::decode(name, bytes.str(), error);
+      std::string bytes;
+      if (!readTextFile(dir + "/" + name + ".png", bytes)) continue;
+      auto t = Texture::decode(name, bytes, error);
       if (!t) error = dir + "/" + name + ".png: " + error;
       return t;
     }

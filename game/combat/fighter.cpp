@@ -12,8 +12,6 @@ using anim::Animator;
 
 namespace {
 
-Animator* ownAnimator(Component& c) { return c.object().getComponent<Animator>(); }
-
 // Faces `self` towards the nearest of the objects tagged "Enemy" (the first found on a
 // tie); a full look rotation, pitch included.
 void faceNearestEnemy(World& world, Transform& self, std::vector<GameObject*>& scratch) {
@@ -61,6 +59,12 @@ void Fighter::describe(TypeBuilder<Fighter>& t) {
       .op("FreeHands", &Fighter::FreeHands);
 }
 
+anim::Animator* Fighter::animator() {
+  // Looked up once (the physics step asks every step); again if the first look found none.
+  if (!anim_) anim_ = object().getComponent<anim::Animator>();
+  return anim_.get();
+}
+
 void Fighter::onStart() {
   playerHealth = world().find("Player1Life (1)");
   audio = object().getComponent<AudioSource>();
@@ -70,7 +74,7 @@ void Fighter::onStart() {
 }
 
 bool Fighter::press(int hitNumber, const Ref<Collider>& limb, const char* layer, float window) {
-  Animator* a = ownAnimator(*this);
+  Animator* a = animator();
   if (!a || !a->isState("Idle")) return false;
   a->setInteger("HitNumber", hitNumber);
   a->setTrigger("HitTrigger");
@@ -87,7 +91,7 @@ void Fighter::PunchButton2() {
 }
 
 void Fighter::ResetHitNumber() {
-  if (Animator* a = ownAnimator(*this)) a->setInteger("HitNumber", 0);
+  if (Animator* a = animator()) a->setInteger("HitNumber", 0);
 }
 
 void Fighter::ResetReactionNumber() {
@@ -98,7 +102,7 @@ void Fighter::ResetReactionNumber() {
 void Fighter::LookAtEnemy() { faceNearestEnemy(world(), transform(), enemies_); }
 
 void Fighter::FreeHands() {
-  if (Animator* a = ownAnimator(*this)) a->setBool("carrystate", false);
+  if (Animator* a = animator()) a->setBool("carrystate", false);
 }
 
 void Fighter::fixedUpdate() {
@@ -106,7 +110,7 @@ void Fighter::fixedUpdate() {
   // Away from a duel the hero's "Movement" must not undo the rescue scenes' slow motion:
   // the reset belongs to the opponents' slow blows, so it waits for an opponent.
   if (FighterEnemy::liveCount() == 0) return;
-  Animator* a = ownAnimator(*this);
+  Animator* a = animator();
   if (!a) return;
   if (a->isState("Movement")) {
     world().time().setTimeScale(1);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
@@ -72,6 +73,8 @@ class Fighter : public engine::Component {
   bool press(int hitNumber, const engine::Ref<engine::Collider>& limb, const char* layer, float window);
   // One opponent's share of a hit test; `log` names the collider found (two-limb test).
   void strike(engine::Collider& found, int reactionNumber, float damage, bool log);
+  engine::anim::Animator* animator();
+  engine::Ref<engine::anim::Animator> anim_;
   std::vector<engine::Collider*> found_;
   std::vector<engine::Collider*> found2_;
   std::vector<engine::GameObject*> enemies_;

@@ -53,6 +53,12 @@ void FighterEnemy::describe(TypeBuilder<FighterEnemy>& t) {
       .op("INc_enemyhealthamount", &FighterEnemy::INc_enemyhealthamount);
 }
 
+anim::Animator* FighterEnemy::animator() {
+  // Looked up once (the physics step asks every step); again if the first look found none.
+  if (!anim_) anim_ = object().getComponent<anim::Animator>();
+  return anim_.get();
+}
+
 void FighterEnemy::onEnable() { ++live_; }
 void FighterEnemy::onDisable() { --live_; }
 
@@ -70,7 +76,7 @@ void FighterEnemy::setWalkers(bool on) {
 
 void FighterEnemy::attack(int hitNumber, const Ref<Collider>& limb, const char* layer, float window,
                           bool countsForSlowMotion) {
-  Animator* a = object().getComponent<Animator>();
+  Animator* a = animator();
   if (!a || !a->isState("Movement")) return;
   if (countsForSlowMotion) ++slowMoCount;
   LookAtPlayer();
@@ -88,7 +94,7 @@ void FighterEnemy::LookAtPlayer() {
 }
 
 void FighterEnemy::ResetHitNumber() {
-  if (Animator* a = object().getComponent<Animator>()) a->setInteger("HitNumber", 0);
+  if (Animator* a = animator()) a->setInteger("HitNumber", 0);
 }
 
 void FighterEnemy::ResetReactionNumber() {
@@ -105,7 +111,7 @@ void FighterEnemy::takeBlow(float amount) {
 void FighterEnemy::fixedUpdate() {
   // 1. defeat
   if (enemyHealthAmount <= 0 && enemyHealthAmount > -0.2f) {
-    if (Animator* a = object().getComponent<Animator>()) a->setTrigger("Death");
+    if (Animator* a = animator()) a->setTrigger("Death");
     enemyHealthAmount = -0.2f;
     invoke("DestroyGameObject", 5);
   }
@@ -121,7 +127,7 @@ void FighterEnemy::fixedUpdate() {
   hitBoxCollisionActiveTime -= world().time().fixedDeltaTime();
   LookAtPlayer();
   // 4.-6. striking, cleared, or closing
-  Animator* a = object().getComponent<Animator>();
+  Animator* a = animator();
   const bool inMovement = a && a->isState("Movement");
   if (hitBoxCollisionActiveTime >= 0.4f && !inMovement) {
     setWalkers(false);

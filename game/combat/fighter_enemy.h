@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
@@ -102,6 +103,8 @@ class FighterEnemy : public engine::Component {
   void attack(int hitNumber, const engine::Ref<engine::Collider>& limb, const char* layer, float window,
               bool countsForSlowMotion);
   void setWalkers(bool on);
+  engine::anim::Animator* animator();
+  engine::Ref<engine::anim::Animator> anim_;
   std::vector<engine::Collider*> found_;
   std::vector<engine::GameObject*> controllers_;  // "GameController" objects, reused
   bool counted_ = false;

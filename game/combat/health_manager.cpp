@@ -170,12 +170,7 @@ void HealthManager::updateBar() {
 }
 
 void HealthManager::pushToHittransform() {
-  GameObject& self = object();
-  for (GameObject* child : self.children())
-    if (child->name() == "Hittransform") {
-      self.transform().setPosition(child->transform().position());
-      return;
-    }
+  if (GameObject* h = object().findChild("Hittransform")) transform().setPosition(h->transform().position());
 }
 
 // ---- HitBoxEnemy ----------------------------------------------------------------------

@@ -245,11 +245,12 @@ void Spawner::onStart() {
 void Spawner::update() {
   GameObject* original = ObjectSpawn.get();
   if (!original) return;
+  // The clock first: counting the enemies walks every tagged object.
+  const float now = float(world().time().time());
+  if (now < timeSpawnTemp + TimeSpawn) return;
   enemies_.clear();
   world().findAllWithTag("Enemy", enemies_);
   if (!(ObjectCount > float(enemies_.size()))) return;
-  const float now = float(world().time().time());
-  if (now < timeSpawnTemp + TimeSpawn) return;
   Random& random = world().random();
   // A scatter of 0 (or less) drops every copy straight above the spawn point.
   const int x = Radiun > 0 ? random.range(-Radiun, Radiun) : 0;

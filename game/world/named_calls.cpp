@@ -13,9 +13,8 @@ bool NamedOperation::resolve() const {
   op_ = type_->findOp(opName_);
   if (!op_) {
     // A renamed operation is a build-time mistake on the other side: say it once.
-    static bool said = false;
-    if (!said) engine::logLine("world: ", typeName_, " has no operation '", opName_, "'");
-    said = true;
+    if (!said_) engine::logLine("world: ", typeName_, " has no operation '", opName_, "'");
+    said_ = true;
     type_ = nullptr;
   }
   return op_ != nullptr;

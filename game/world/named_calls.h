@@ -31,6 +31,7 @@ class NamedOperation {
   const char* opName_;
   mutable const engine::TypeInfo* type_ = nullptr;
   mutable const engine::OpInfo* op_ = nullptr;
+  mutable bool said_ = false;  // each operation's absence is said once
 };
 
 // The damage an explosion does to what it reaches, by the combat components' names:
