@@ -7,6 +7,8 @@
 //   (with pictures, also each mission's hero taking a strong blow, and a blast nearby)
 //                 [--figures] (instead: every figure in content/figures close up, whole
 //                 and head, in a small lit yard)
+//                 [--poses] (instead: the poses that must read as themselves, each clip
+//                 as a row of figures at six moments, from the side and from behind)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -21,6 +23,8 @@
 #include "app/modules.h"
 #include "app/scenario.h"
 #include "engine/anim/avatar.h"
+#include "engine/anim/clip.h"
+#include "engine/anim/figure.h"
 #include "engine/core/world.h"
 #include "engine/platform/prefs.h"
 #include "engine/core/object.h"
@@ -126,6 +130,105 @@ end
   return true;
 }
 
+// The clips a player must tell apart, on the figure that plays them: each as six
+// figures in a row at moments across the clip, seen from the side and from behind (the
+// play camera's side). One picture a view: pose_CLIP_{side,behind}.png.
+struct PoseSheet {
+  const char* clips;
+  const char* clip;
+  const char* figure;
+};
+constexpr PoseSheet kPoseSheets[] = {
+    {"hero", "punch_straight", "simplebody"}, {"hero", "kick_mid", "simplebody"},
+    {"hero", "kick_jump", "simplebody"},      {"hero", "ground_attack", "simplebody"},
+    {"hero", "jab_head", "fighter"},          {"hero", "punch_combo", "fighter"},
+    {"hero", "hook_left", "fighter"},         {"hero", "kick_body", "fighter"},
+    {"hero", "kick_high", "fighter"},         {"hero", "kick_spin", "fighter"},
+    {"hero", "firethrow", "simplebody"},      {"hero", "transform", "simplebody"},
+    {"hero", "jump_hero", "simplebody"},      {"hero", "fall_hero", "simplebody"},
+    {"hero", "land_hero", "simplebody"},      {"humanoid", "hit", "simplebody"},
+    {"humanoid", "hit_head", "guard"},        {"humanoid", "hit_body", "officer"},
+    {"humanoid", "hit_side", "fighter"},      {"humanoid", "hit", "guard"},
+};
+constexpr float kPoseMoments[6] = {0.1f, 0.25f, 0.4f, 0.55f, 0.7f, 0.85f};
+
+bool posePictures(engine::World& world, engine::Renderer& r, const std::string& out) {
+  for (const PoseSheet& sheet : kPoseSheets) {
+    std::string error;
+    auto set = std::dynamic_pointer_cast<engine::anim::ClipSet>(
+        engine::AssetLibrary::global().load(engine::anim::ClipSet::kAssetType, sheet.clips, error));
+    const engine::anim::Clip* clip = set ? set->find(sheet.clip) : nullptr;
+    if (!clip) {
+      std::fprintf(stderr, "look_bench: no clip %s in %s.clips %s\n", sheet.clip, sheet.clips, error.c_str());
+      return false;
+    }
+    for (int view = 0; view < 2; ++view) {
+      // Side: the figures face +x, the camera looks along +z. Behind: they face +z, a
+      // little turned, and the camera sits behind and above them.
+      std::string scene = R"(
+object "Sun"
+  rotation 40 -30 0
+  component Light
+    intensity = 1.1
+  end
+end
+object "Sky"
+  component Sky
+  end
+end
+object "Ground"
+  position 0 -0.1 0
+  scale 30 0.2 20
+  component MeshRenderer
+    mesh = "cube"
+    materials = ["concrete"]
+  end
+end
+object "Cam"
+  component Camera
+    fieldOfView = 40
+  end
+end
+)";
+      for (int i = 0; i < 6; ++i) {
+        char body[256];
+        std::snprintf(body, sizeof body,
+                      "object \"Body%d\"\n  position %.2f 0 0\n  rotation 0 %d 0\n  component Figure\n"
+                      "    avatar = \"%s\"\n  end\nend\n",
+                      i, (i - 2.5f) * 1.75f, view == 0 ? 75 : 20, sheet.figure);
+        scene += body;
+      }
+      if (!world.loadSceneFromText("Poses", scene, "poses.scene")) {
+        std::fprintf(stderr, "look_bench: %s\n", world.lastLoadError().c_str());
+        return false;
+      }
+      world.frame(1.f / 60.f);
+      auto* cam = engine::Camera::current(world);
+      if (!cam) return false;
+      if (view == 0) {
+        cam->transform().setPosition({0, 1.0f, -8.6f});
+        cam->transform().setEulerAngles({3, 0, 0});
+      } else {
+        cam->transform().setPosition({0, 2.8f, -8.2f});
+        cam->transform().setEulerAngles({13, 0, 0});
+      }
+      engine::anim::Pose pose;
+      for (int i = 0; i < 6; ++i) {
+        engine::GameObject* o = world.find("Body" + std::to_string(i));
+        auto* figure = o ? o->getComponent<engine::anim::Figure>() : nullptr;
+        if (!figure) return false;
+        clip->sample(kPoseMoments[i], false, pose);
+        figure->applyPose(pose);
+      }
+      world.frame(1e-4f);
+      r.drawFrame();
+      std::string name = out + "/pose_" + sheet.clip + "_" + sheet.figure + (view == 0 ? "_side" : "_behind") + ".png";
+      r.screenshot(name);
+    }
+  }
+  return true;
+}
+
 // A strong blow on the hero (flash, sparks, shake), then a blast a few metres ahead
 // (fireball, dust, a bigger shake): the moments that must land.
 void moments(engine::World& world, engine::Renderer& r, const std::string& stem) {
@@ -153,7 +256,7 @@ void moments(engine::World& world, engine::Renderer& r, const std::string& stem)
 
 int main(int argc, char** argv) {
   int frames = 120, first = 1, last = 15;
-  bool shots = true, figures = false;
+  bool shots = true, figures = false, poses = false;
   std::string out = "look";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -162,8 +265,9 @@ int main(int argc, char** argv) {
     else if (a == "--out" && i + 1 < argc) out = argv[++i];
     else if (a == "--no-pictures") shots = false;
     else if (a == "--figures") figures = true;
+    else if (a == "--poses") poses = true;
     else {
-      std::fprintf(stderr, "usage: look_bench [--frames N] [--missions A-B] [--out DIR] [--no-pictures] [--figures]\n");
+      std::fprintf(stderr, "usage: look_bench [--frames N] [--missions A-B] [--out DIR] [--no-pictures] [--figures | --poses]\n");
       return 2;
     }
   }
@@ -185,8 +289,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "look_bench: no renderer\n");
     return 1;
   }
-  if (figures) {
-    bool ok = figurePictures(world, *renderer, out);
+  if (figures || poses) {
+    bool ok = figures ? figurePictures(world, *renderer, out) : posePictures(world, *renderer, out);
     engine::Prefs::close();
     std::filesystem::remove_all(data);
     return ok ? 0 : 1;

@@ -88,6 +88,7 @@ void VuraTransformManager::playertransformbig() {
   Form form;
   if (selectedForm(form) && form.button) form.button->setActive(false);
   if (auto* manager = object().getComponent<BasicBehaviour>()) manager->onfirethrow();
+  markChange(true);
   showControls(false);
   isVura = true;
   invoke("onlargeplayer", 2);
@@ -97,10 +98,12 @@ void VuraTransformManager::onlargeplayer() {
   Form form;
   // No giant for this selection (or its body is missing): the small body stays.
   if (!selectedForm(form) || !form.body) {
+    markChange(false);
     showControls(true);
     return;
   }
   setActive(simplebody, false);
+  markChange(false);
   auto* animator = object().getComponent<engine::anim::Animator>();
   if (animator) animator->setAvatar(*form.avatar);
   form.body->setActive(true);
@@ -117,6 +120,7 @@ void VuraTransformManager::playertransformation() {
   isVura = false;
   showControls(false);
   if (auto* manager = object().getComponent<BasicBehaviour>()) manager->onfirethrow();
+  markChange(true);
   invoke("onsmallplayer", 2.5f);
 }
 
@@ -126,6 +130,7 @@ void VuraTransformManager::onsmallplayer() {
   setActive(bigstinger, false);
   setActive(bigbrute123, false);
   setActive(simplebody, true);
+  markChange(false);
   auto* animator = object().getComponent<engine::anim::Animator>();
   if (animator) animator->setAvatar(smipleavatar);
   showControls(true);
@@ -135,6 +140,11 @@ void VuraTransformManager::onsmallplayer() {
     move->walkSpeed = 0.15f;
     move->runSpeed = 0.7f;
   }
+}
+
+void VuraTransformManager::markChange(bool changing) {
+  auto* animator = object().getComponent<engine::anim::Animator>();
+  if (animator && animator->hasParameter("Transforming")) animator->setBool("Transforming", changing);
 }
 
 // ---- EffectEvent ----

@@ -62,6 +62,9 @@ class VuraTransformManager : public engine::Component {
   bool selectedForm(Form& out) const;
   // The in-game controls, through the dialogs (ShowUI / ClearUI) when the scene has them.
   void showControls(bool shown);
+  // "Transforming" (when the controller has it) holds while a change of form runs, so
+  // the fire-throw trigger plays the change's own pose instead of the throw.
+  void markChange(bool changing);
 };
 
 // Holds one effect object that the hero's animation events switch on and off

@@ -4,6 +4,7 @@
 #include "game/look/cape.h"
 #include "game/look/feedback.h"
 #include "game/look/marker.h"
+#include "game/look/passing_text.h"
 
 namespace game::look {
 
@@ -45,6 +46,7 @@ void registerTypes(engine::TypeRegistry& registry) {
   registry.add<HoverOver>();
   registry.add<TargetIndicator>();
   registry.add<MissionDressing>();
+  registry.add<PassingText>();
   if (engine::MeshLibrary::global().find("guide_arrow") < 0)
     engine::MeshLibrary::global().add("guide_arrow", makeGuideArrow());
 }

@@ -11,12 +11,13 @@
 //   marker.h    HoverOver (the guide arrow over the hero's head), TargetIndicator (an
 //               arrow at the screen's edge toward an unseen target, with its distance),
 //               MissionDressing (a mission's kit pieces show in that mission only)
+//   passing_text.h PassingText (the mission's task shows, then gives way to the play)
 #include "engine/core/reflect.h"
 
 namespace game::look {
 
 // HitFlash, CameraShake, Footfalls, ScreenEffects, Cape, HoverOver, TargetIndicator,
-// MissionDressing;
+// MissionDressing, PassingText;
 // and the mesh "guide_arrow" (an arrow along +z, 1.5 m long).
 void registerTypes(engine::TypeRegistry& registry);
 

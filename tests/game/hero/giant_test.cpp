@@ -52,7 +52,8 @@ TEST_F(Giant, GrowthShrinkAndTheFrameCountsBetween) {
   EXPECT_FALSE(shown(kButtons[1]));
   EXPECT_FALSE(controlsShown());
   step(1);
-  EXPECT_TRUE(animator().inTransition() && animator().nextStateName() == "Firethrow") << animator().stateName();
+  EXPECT_TRUE(animator().inTransition() && animator().nextStateName() == "Transform")
+      << "the change's own pose, not the fire throw; now " << animator().stateName();
   seconds(1.96f);
   EXPECT_TRUE(shown("Hero/simplebody"));
   EXPECT_FALSE(shown(kBodies[1]));
@@ -62,6 +63,7 @@ TEST_F(Giant, GrowthShrinkAndTheFrameCountsBetween) {
   EXPECT_EQ(drivenAvatar(), "bigprowler");
   EXPECT_TRUE(controlsShown());
   EXPECT_TRUE(animator().getBool("Vura"));
+  EXPECT_FALSE(animator().getBool("Transforming"));
   EXPECT_FLOAT_EQ(move().runSpeed, 0.7f);
   EXPECT_FLOAT_EQ(move().walkSpeed, 0.15f);
   step(1);
@@ -79,7 +81,9 @@ TEST_F(Giant, GrowthShrinkAndTheFrameCountsBetween) {
   EXPECT_FALSE(controlsShown());
   EXPECT_TRUE(shown(kBodies[1])) << "the giant still shows while shrinking";
   float low = charge();
-  step(10);
+  step(1);
+  EXPECT_TRUE(animator().inTransition() && animator().nextStateName() == "Transform") << animator().stateName();
+  step(9);
   EXPECT_GT(charge(), low) << "charging again at once";
 
   obj("Hero/FireBlast").setActive(true);  // as the fire-throw's animation event leaves it
@@ -91,6 +95,7 @@ TEST_F(Giant, GrowthShrinkAndTheFrameCountsBetween) {
   EXPECT_EQ(drivenAvatar(), "simplebody");
   EXPECT_TRUE(controlsShown());
   EXPECT_FALSE(animator().getBool("Vura"));
+  EXPECT_FALSE(animator().getBool("Transforming")) << "a later fire throw is a throw again";
   EXPECT_FALSE(shown("Hero/FireBlast")) << "the effect object is switched off";
   EXPECT_FLOAT_EQ(move().runSpeed, 0.7f) << "not the initial 1";
 }

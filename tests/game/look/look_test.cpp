@@ -1,5 +1,5 @@
 // The look and feel on the real mission scene and on small rigs: blows that flash and
-// shake, a cape that trails, the screen's edge and tint.
+// shake, a cape that trails, the screen's edge and tint, the task that gives way.
 #include <cmath>
 
 #include "engine/anim/figure.h"
@@ -9,6 +9,8 @@
 #include "game/combat/health_manager.h"
 #include "game/look/cape.h"
 #include "game/look/feedback.h"
+#include "game/look/passing_text.h"
+#include "engine/ui/components.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -127,6 +129,25 @@ TEST_F(LookTest, AGiantsFootfallShakesTheCameraNearby) {
   foot->setLocalPosition(down);
   world.frame(1.f / 60);
   EXPECT_GT(shake->trauma(), 0.1f) << "the foot coming down does";
+}
+
+TEST_F(LookTest, TheMissionsTaskStaysWhileTimeStandsStillThenGivesWayUntilTheNextOne) {
+  play(8);
+  auto& label = *obj("Canvas/HUD/MissionText").getComponent<engine::ui::Text>();
+  ASSERT_FALSE(label.text.empty()) << "the mission set its task";
+  const float outline = label.outlineColor.a;
+  frames(600);  // the opening panel: time stands still
+  EXPECT_EQ(label.color.a, 1.f) << "still up behind the panel";
+  gm().StartTheGamePlay();
+  seconds(5);
+  EXPECT_EQ(label.color.a, 1.f) << "the player is still taking it in";
+  seconds(3);
+  EXPECT_EQ(label.color.a, 0.f) << "gone once the mission is under way";
+  EXPECT_EQ(label.outlineColor.a, 0.f) << "outline and all";
+  label.setText("Reach the gate.");
+  frames(1);
+  EXPECT_EQ(label.color.a, 1.f) << "a new task shows in full";
+  EXPECT_EQ(label.outlineColor.a, outline);
 }
 
 }  // namespace
