@@ -66,18 +66,8 @@ void pictures(engine::World& world, engine::Renderer& r, const std::string& stem
   r.drawFrame();
 }
 
-// Each figure alone under the sun: the whole body from three-quarters front, then the
-// head.
-bool figurePictures(engine::World& world, engine::Renderer& r, const std::string& out) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(std::string(IRONHOLD_SOURCE_CONTENT) + "/figures"))
-    if (e.path().extension() == ".figure") names.push_back(e.path().stem().string());
-  std::sort(names.begin(), names.end());
-  for (const auto& name : names) {
-    auto avatar = engine::AssetLibrary::global().get<engine::anim::Avatar>(name);
-    if (!avatar) return false;
-    const float h = avatar->height();
-    std::string scene = R"(
+// The stage for figures: sun, sky, a concrete ground and a camera the caller places.
+constexpr const char* kYard = R"(
 object "Sun"
   rotation 40 -30 0
   component Light
@@ -90,7 +80,7 @@ object "Sky"
 end
 object "Ground"
   position 0 -0.1 0
-  scale 20 0.2 20
+  scale 30 0.2 20
   component MeshRenderer
     mesh = "cube"
     materials = ["concrete"]
@@ -101,7 +91,20 @@ object "Cam"
     fieldOfView = 40
   end
 end
-object "Body"
+)";
+
+// Each figure alone under the sun: the whole body from three-quarters front, then the
+// head.
+bool figurePictures(engine::World& world, engine::Renderer& r, const std::string& out) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(IRONHOLD_SOURCE_CONTENT) + "/figures"))
+    if (e.path().extension() == ".figure") names.push_back(e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  for (const auto& name : names) {
+    auto avatar = engine::AssetLibrary::global().get<engine::anim::Avatar>(name);
+    if (!avatar) return false;
+    const float h = avatar->height();
+    std::string scene = std::string(kYard) + R"(object "Body"
   rotation 0 200 0
   component Figure
     avatar = ")" + name + R"("
@@ -165,31 +168,7 @@ bool posePictures(engine::World& world, engine::Renderer& r, const std::string& 
     for (int view = 0; view < 2; ++view) {
       // Side: the figures face +x, the camera looks along +z. Behind: they face +z, a
       // little turned, and the camera sits behind and above them.
-      std::string scene = R"(
-object "Sun"
-  rotation 40 -30 0
-  component Light
-    intensity = 1.1
-  end
-end
-object "Sky"
-  component Sky
-  end
-end
-object "Ground"
-  position 0 -0.1 0
-  scale 30 0.2 20
-  component MeshRenderer
-    mesh = "cube"
-    materials = ["concrete"]
-  end
-end
-object "Cam"
-  component Camera
-    fieldOfView = 40
-  end
-end
-)";
+      std::string scene = kYard;
       for (int i = 0; i < 6; ++i) {
         char body[256];
         std::snprintf(body, sizeof body,
