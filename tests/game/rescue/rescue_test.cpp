@@ -374,5 +374,57 @@ TEST_F(Rescues, Mission7TheInjuredManIsPickedUpAndCarriedToTheInfirmary) {
   EXPECT_TRUE(succeeded());
 }
 
+// A player runs at the burning front from wherever he comes: he ends against it, never
+// behind the fire wall in the doorway (whose destination would start the carries before
+// the fire is out), and wherever he stands against it the spray works.
+TEST_F(Rescues, Mission2RunningIntoTheFireFrontStopsThereAndTheSprayWorks) {
+  struct Run {
+    float z, heading;
+  } runs[] = {{0, 90}, {1.3f, 90}, {3.3f, 90}, {4.2f, 90}, {-4.2f, 90}, {2.5f, 110}, {-4.2f, 70}, {4.2f, 110}};
+  for (const Run& run : runs) {
+    SCOPED_TRACE(testing::Message() << "from z " << run.z << " heading " << run.heading);
+    start(1);
+    obj("Mission02/Enemies").setActive(false);
+    gameSeconds(6.6);
+    hero().transform().setPosition(Vec3(16, 0.9f, run.z));
+    hero().transform().setEulerAngles(Vec3(0, run.heading, 0));
+    w().findComponent<game::hero::ThirdPersonOrbitCam>()->angleH = run.heading;
+    modules->scenarioHooks().axis(w(), "Vertical", 1);  // pushed at a run
+    gameSeconds(5);
+    modules->scenarioHooks().axis(w(), "Vertical", 0);
+    Vec3 p = hero().transform().position();
+    EXPECT_LT(p.x, 24) << "still outside the doorway";
+    EXPECT_EQ(rescue().destinpickercount, 0) << "no destination reached";
+    if (std::abs(p.z) < 5) {
+      EXPECT_TRUE(Firechecker::Firecheck) << "against the front at z " << p.z;
+      rescue().startsprayanim();
+      EXPECT_EQ(rescue().totalfirecount, 1);
+    }
+  }
+}
+
+// Between the fire going out and the ambulance the beam lies across the doorway: the
+// doorway is no destination then (the medics come first).
+TEST_F(Rescues, Mission2TheDoorwayWaitsForTheAmbulance) {
+  start(1);
+  obj("Mission02/Enemies").setActive(false);
+  gameSeconds(6.6);
+  EXPECT_TRUE(active("Mission02/Rescue/Doorway")) << "where the arrow points: the burning door";
+  arrive("Mission02/Rescue/Fire/Zone");
+  for (int press = 0; press < 4; ++press) {
+    rescue().startsprayanim();
+    gameSeconds(5.1);
+  }
+  ASSERT_FALSE(active("Mission02/Rescue/Fire"));
+  EXPECT_FALSE(active("Mission02/Rescue/Doorway"));
+  arrive("Mission02/Rescue/MedicPoint");
+  gameSeconds(5.3);
+  EXPECT_FALSE(active("Mission02/Rescue/Doorway"));
+  arrive("Mission02/Rescue/AmbulanceDoor");
+  EXPECT_TRUE(active("Mission02/Rescue/Doorway"));
+  EXPECT_EQ(arrowTarget(), &obj("Mission02/Rescue/Doorway"));
+}
+
 }  // namespace
 }  // namespace gametest
+
