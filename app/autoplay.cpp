@@ -3,19 +3,26 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/log.h"
 #include "engine/nav/navigation.h"
 #include "engine/ui/components.h"
 #include "engine/ui/controls.h"
 #include "game/combat/health_manager.h"
+#include "engine/platform/prefs.h"
 #include "game/mission/game_dialogs.h"
 #include "game/mission/game_manager.h"
+#include "game/mission/mission_setup.h"
 #include "game/mission/objectives.h"
+#include "game/mission/time_controller.h"
 #include "game/mission/target_pod.h"
 #include "game/rescue/checkpoint.h"
 #include "game/rescue/markers.h"
+#include "game/state/global_scripts.h"
+#include "game/state/progress.h"
 
 namespace app {
 using engine::GameObject;
@@ -33,6 +40,15 @@ constexpr float kStrikeRange = 1.25f;
 constexpr float kStrikeEvery = 0.8f;
 constexpr float kCornerReached = 0.8f;
 constexpr int kStoppedFrames = 1200;  // frames at time scale 0 before the bot gives up
+const char* const kMissionScene = "M_GamePlay";
+// The front screens' ways on, as a player reads them: a reward to collect first, then
+// consent, menu, hero screen.
+const char* const kFrontLabels[] = {"COLLECT", "ACCEPT & CONTINUE", "PLAY", "NEXT"};
+// Content checks: how far off the map a guard may stand (a step or a low crate), and
+// how long a goal may stay out of the map's reach before it counts as a fault.
+constexpr float kOffMesh = 2.0f;
+constexpr float kUnreachableFor = 8.0f;
+constexpr float kPathShortBy = 2.5f;  // a plan ending this far from its goal did not get there
 
 const char* const kPunch = "HeroControls/Actions/Punch";
 const char* const kKick = "HeroControls/Actions/Kick";
@@ -94,31 +110,104 @@ Autoplayer::Autoplayer(engine::World& world, const AutoplayOptions& options, Sce
     : world_(world), options_(options), hooks_(std::move(hooks)) {}
 
 int Autoplayer::run() {
-  int first = options_.level > 0 ? options_.level : 1;
-  int last = options_.level > 0 ? options_.level : kMissions;
-  int status = 0;
-  for (int m = first; m <= last && !world_.quitRequested(); ++m) {
-    auto wallStart = std::chrono::steady_clock::now();
-    MissionResult r = play(m);
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    MissionResult::End wanted = options_.lose ? MissionResult::End::Lost : MissionResult::End::Won;
-    bool asked = r.end == wanted;
-    if (!asked && r.why.empty())
-      r.why = (r.end == MissionResult::End::Undecided ? "no panel after " + std::to_string(int(options_.maxSeconds)) + " s"
-                                                       : std::string("it was ") + endName(r.end)) +
-              " (heading for " + r.lastGoal + (r.lastHint.empty() ? "" : ", hint \"" + r.lastHint + "\"") + ")";
-    std::printf("autoplay: mission %d %s in %.1f s of game time (%.1f s headless), health %d%s%s\n", m, endName(r.end),
-                double(r.seconds), wall, r.health, asked ? "" : ": ", asked ? "" : r.why.c_str());
-    std::fflush(stdout);
-    if (!asked) status = 1;
+  if (options_.level <= 0) return playWholeGame();
+  auto wallStart = std::chrono::steady_clock::now();
+  MissionResult r = play(options_.level);
+  report(r, std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count(), 1);
+  MissionResult::End wanted = options_.lose ? MissionResult::End::Lost : MissionResult::End::Won;
+  return r.end == wanted ? 0 : 1;
+}
+
+void Autoplayer::report(const MissionResult& r, double wall, int attempt) const {
+  MissionResult::End wanted = options_.lose ? MissionResult::End::Lost : MissionResult::End::Won;
+  bool asked = r.end == wanted;
+  std::string why = r.why;
+  if (!asked && why.empty())
+    why = (r.end == MissionResult::End::Undecided ? "no panel after " + std::to_string(int(options_.maxSeconds)) + " s"
+                                                   : std::string("it was ") + endName(r.end)) +
+          " (heading for " + r.lastGoal + (r.lastHint.empty() ? "" : ", hint \"" + r.lastHint + "\"") + ")";
+  if (r.contentFault) why = "content fault: " + why;
+  std::string tryText = attempt > 1 ? ", try " + std::to_string(attempt) : "";
+  std::printf("autoplay: mission %d %s in %.1f s of game time (limit %d s, %.1f s headless%s), health %d%s%s\n", r.mission,
+              endName(r.end), double(r.seconds), r.limit, wall, tryText.c_str(), r.health, asked ? "" : ": ",
+              asked ? "" : why.c_str());
+  std::fflush(stdout);
+}
+
+int Autoplayer::playWholeGame() {
+  const auto& order = world_.buildOrder();
+  if (order.empty() || !world_.loadSceneNow(order.front())) {
+    std::printf("autoplay: whole game: no first screen to start from (%s)\n",
+                order.empty() ? "the build order is empty" : world_.lastLoadError().c_str());
+    return 1;
   }
+  const int last = options_.until > 0 ? std::min(options_.until, kMissions) : kMissions;
+  int next = 1, attempt = 1, status = 0;
+  std::string screen;
+  int screenFrames = 0;
+  std::string failure;
+  while (!world_.quitRequested() && failure.empty()) {
+    if (world_.activeSceneName() != screen) {
+      screen = world_.activeSceneName();
+      screenFrames = 0;
+      if (options_.verbose) std::printf("autoplay:   screen %s\n", screen.c_str());
+    }
+    if (screen == kMissionScene) {
+      if (next > last) {
+        failure = "a mission started after the last one was won";
+        break;
+      }
+      // The mission screen sets the mission index; the start screen names it, and a
+      // player would notice a different mission from the one tapped.
+      if (game::GlobalScripts::CurrLevelIndex != next - 1) {
+        failure = "mission " + std::to_string(next) + "'s button started mission " +
+                  std::to_string(game::GlobalScripts::CurrLevelIndex + 1);
+        break;
+      }
+      auto wallStart = std::chrono::steady_clock::now();
+      MissionResult r = playLoaded(next);
+      report(r, std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count(), attempt);
+      bool won = r.end == MissionResult::End::Won;
+      if (won) {
+        ++next;
+        attempt = 1;
+      } else if (r.end == MissionResult::End::Lost && attempt <= options_.retries && !r.contentFault) {
+        ++attempt;
+      } else {
+        failure = "mission " + std::to_string(next) + " was not won";
+        break;
+      }
+      // Off the panel the way a player goes on: the next mission after a win, again
+      // after a loss.
+      std::string why;
+      if (!leaveBy(won ? "Next" : "Retry", why)) failure = why;
+      continue;
+    }
+    // The reward for the last win is paid once a front screen is up.
+    if (next > last && screenFrames > 60) break;
+    if (++screenFrames % 10 == 0 && !dismissInterruptions()) tapFront(next);
+    if (screenFrames > kStoppedFrames * 3) failure = "nothing on screen " + screen + " leads on; buttons on screen:" + buttonsShown();
+    frame();
+  }
+  const int open = std::clamp(engine::Prefs::getInt(game::keys::Tank1), 0, kMissions + 1);
+  const int money = engine::Prefs::getInt(game::keys::Total_Currency);
+  if (failure.empty() && next <= last) failure = "the game quit";
+  if (!failure.empty()) status = 1;
+  // Winning mission N opens mission N + 1 (the store counts one past the last).
+  if (status == 0 && std::min(open, kMissions) < std::min(last + 1, kMissions)) {
+    failure = "the store opens only " + std::to_string(open) + " missions";
+    status = 1;
+  }
+  std::printf("autoplay: whole game %s: %d of %d missions won, %d open (store \"Tank1\" = %d), money $%d (store \"Total_Currency\")%s%s\n",
+              status == 0 ? "won" : "not won", next - 1, last, std::min(open, kMissions), open, money,
+              failure.empty() ? "" : ": ", failure.c_str());
+  std::fflush(stdout);
   return status;
 }
 
 MissionResult Autoplayer::play(int mission) {
   MissionResult r;
   r.mission = mission;
-  mem_ = {};  // no steering memory from the last mission
   // What the mission screen does: the mission index, then the mission scene.
   ScenarioRunner setup(world_, options_.frameTime, hooks_);
   std::string error;
@@ -126,6 +215,13 @@ MissionResult Autoplayer::play(int mission) {
     r.why = error;
     return r;
   }
+  return playLoaded(mission);
+}
+
+MissionResult Autoplayer::playLoaded(int mission) {
+  MissionResult r;
+  r.mission = mission;
+  mem_ = {};  // no steering memory from the last mission
   // The start screen: tap play (past any ad over it) until the start screen is gone.
   std::string why = "no play button";
   bool started = false;
@@ -145,6 +241,8 @@ MissionResult Autoplayer::play(int mission) {
     return r;
   }
   const double start = world_.time().time();
+  if (auto* clock = world_.findComponent<game::TimeController_ZI3>(true)) r.limit = clock->limit();
+  mem_.startShotAt = float(start) + 1;
   int stoppedFrames = 0;
   // Scripted scenes slow time down to a tenth: room for that, and a stop all the same.
   const long maxFrames = long(options_.maxSeconds / options_.frameTime * 12) + 600;
@@ -166,17 +264,155 @@ MissionResult Autoplayer::play(int mission) {
       break;
     }
     View v = look();
-    if (v.ready) act(v, options_.lose ? Goal{} : chooseGoal(v));
+    if (v.ready) {
+      Goal g = options_.lose ? Goal{} : chooseGoal(v);
+      checkContent(v, g, r);
+      if (r.contentFault) break;
+      act(v, g);
+      const float now = float(world_.time().time());
+      if (now >= mem_.startShotAt) {
+        mem_.startShotAt = 1e9f;
+        shoot(mission, "start");
+      }
+      if (now >= mem_.fightShotAt) {
+        mem_.fightShotAt = 1e9f;
+        shoot(mission, "fight");
+      }
+    }
     frame();
   }
   stick(0, 0);
   r.seconds = float(world_.time().time() - start);
   r.health = heroHealth();
+  // A win is a win only inside the mission's time, shown or not.
+  if (r.end == MissionResult::End::Won && r.limit > 0 && r.seconds > float(r.limit)) {
+    r.end = MissionResult::End::Undecided;
+    r.why = "the success panel came after the mission's time limit";
+  }
   // Where it was when the mission ended, for whoever reads why it did not win.
   static const char* const kGoalNames[] = {"nothing", "a guard", "a marker", "the arrow's target"};
   r.lastGoal = kGoalNames[int(mem_.lastKind)];
   r.lastHint = hintShown();
   return r;
+}
+
+void Autoplayer::shoot(int mission, const char* moment) {
+  if (options_.shotsDir.empty() || !hooks_.screenshot) return;
+  char name[32];
+  std::snprintf(name, sizeof name, "/m%02d-%s.png", mission, moment);
+  std::string why;
+  if (!hooks_.screenshot(world_, options_.shotsDir + name, why)) std::fprintf(stderr, "autoplay: %s\n", why.c_str());
+}
+
+void Autoplayer::checkContent(const View& v, const Goal& g, MissionResult& r) {
+  auto* nav = world_.service<engine::Navigation>();
+  if (!nav || !nav->hasMesh()) return;
+  auto where = [](Vec3 p) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "(%.1f, %.1f, %.1f)", double(p.x), double(p.y), double(p.z));
+    return std::string(buf);
+  };
+  // Every guard that shows must stand on the map: off it he cannot walk, and the hero
+  // cannot come to him. Each is looked at once, when he first shows.
+  for (GameObject* e : v.guards) {
+    if (std::any_of(mem_.checkedGuards.begin(), mem_.checkedGuards.end(), [&](const engine::Ref<GameObject>& c) { return c.get() == e; }))
+      continue;
+    mem_.checkedGuards.emplace_back(e);
+    Vec3 on, at = e->transform().position();
+    if (!nav->samplePosition(at, kOffMesh, on)) {
+      r.contentFault = true;
+      r.why = "guard '" + e->path() + "' at " + where(at) + " is off the navigation mesh";
+      return;
+    }
+  }
+  // The map's way to a marker or a guard ends short of it, for a while (a door that
+  // opens may join the map up again).
+  if (g.kind != Goal::Kind::None && mem_.pathShort) {
+    if (mem_.pathShortSince < 0) mem_.pathShortSince = float(world_.time().time());
+    if (float(world_.time().time()) - mem_.pathShortSince > kUnreachableFor) {
+      r.contentFault = true;
+      r.why = std::string(g.kind == Goal::Kind::Foe ? "guard" : g.kind == Goal::Kind::Marker ? "marker" : "arrow target") +
+              " at " + where(g.where) + " is out of reach: the navigation mesh has no way there from " + where(v.hero);
+      return;
+    }
+  } else {
+    mem_.pathShortSince = -1;
+  }
+  // The count on the HUD against the guards there are to beat (a spawner makes more).
+  int toGo = 0;
+  if (auto* objectives = world_.findComponent<game::ObjectiveHandler_ZI3>()) {
+    engine::ui::Text* t = objectives->enemytext.get();
+    if (t && t->object().activeInHierarchy()) toGo = std::atoi(t->text.c_str());
+  }
+  if (toGo > int(v.guards.size()) && !spawnerRunning()) {
+    if (mem_.killShortSince < 0) mem_.killShortSince = float(world_.time().time());
+    if (float(world_.time().time()) - mem_.killShortSince > kUnreachableFor) {
+      r.contentFault = true;
+      r.why = "the kill count shows " + std::to_string(toGo) + " to go, but only " + std::to_string(int(v.guards.size())) +
+              " guards are left standing and nothing sends more";
+    }
+  } else {
+    mem_.killShortSince = -1;
+  }
+}
+
+bool Autoplayer::spawnerRunning() const {
+  for (GameObject* root : world_.sceneRoots()) {
+    bool found = false;
+    walkActive(root, [&](GameObject& o) {
+      if (auto* s = o.getComponent<game::Spawner>(); s && s->enabled() && s->ObjectSpawn.get()) found = true;
+    });
+    if (found) return true;
+  }
+  return false;
+}
+
+bool Autoplayer::leaveBy(const std::string& label, std::string& why) {
+  auto* d = game::GameDialogs_ZI3::get();
+  engine::Ref<GameObject> panel = d ? (d->successPanel.get() && d->successPanel->activeInHierarchy() ? d->successPanel : d->failedPanel)
+                                    : engine::Ref<GameObject>();
+  for (int f = 0; f < kStoppedFrames; ++f) {
+    GameObject* p = panel.get();
+    if (!p || p->destroyed()) return true;  // the scene it was in is gone
+    if (f % 10 == 0 && !dismissInterruptions())
+      if (GameObject* b = buttonLabelled(label)) tap(*b);
+    frame();
+  }
+  why = "tapping \"" + label + "\" on the panel leads nowhere; buttons on screen:" + buttonsShown();
+  return false;
+}
+
+bool Autoplayer::tapFront(int mission) {
+  // The mission screen: the next mission's button (its label is the number).
+  if (mission <= options_.until || (options_.until <= 0 && mission <= kMissions))
+    if (GameObject* b = buttonLabelled(std::to_string(mission))) return tap(*b);
+  for (const char* label : kFrontLabels)
+    if (GameObject* b = buttonLabelled(label)) return tap(*b);
+  return false;
+}
+
+GameObject* Autoplayer::buttonLabelled(const std::string& label) const {
+  auto same = [&](const std::string& text) {
+    return text.size() == label.size() &&
+           std::equal(text.begin(), text.end(), label.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+  };
+  GameObject* found = nullptr;
+  for (auto* roots : {&world_.sceneRoots(), &world_.persistentRoots()})
+    for (GameObject* root : *roots)
+      walkActive(root, [&](GameObject& o) {
+        auto* b = o.getComponent<engine::ui::Button>();
+        if (found || !b || !b->interactable) return;
+        // The button's own label: texts below it that belong to no button further down.
+        std::vector<GameObject*> stack(o.children().begin(), o.children().end());
+        while (!stack.empty() && !found) {
+          GameObject* c = stack.back();
+          stack.pop_back();
+          if (!c->activeInHierarchy() || c->getComponent<engine::ui::Button>()) continue;
+          if (auto* t = c->getComponent<engine::ui::Text>(); t && same(t->text)) found = &o;
+          for (GameObject* g : c->children()) stack.push_back(g);
+        }
+      });
+  return found;
 }
 
 void Autoplayer::frame() { world_.frame(options_.frameTime); }
@@ -211,6 +447,7 @@ Autoplayer::View Autoplayer::look() {
   world_.findAllWithTag("Enemy", enemies);
   for (GameObject* e : enemies) {
     if (!e->activeInHierarchy() || !standing(*e)) continue;
+    v.guards.push_back(e);
     float d = flatDistance(v.hero, e->transform().position());
     if (d < kSightRange && d < v.foeDistance) {
       v.foeDistance = d;
@@ -310,6 +547,11 @@ void Autoplayer::act(const View& v, const Goal& goal) {
     std::printf("autoplay:   t=%.1f heading for %s at (%.1f, %.1f)\n", double(now), names[int(g.kind)], double(g.where.x),
                 double(g.where.z));
   }
+  // A mission without a fight so far: its picture when the first marker shows.
+  if (g.kind == Goal::Kind::Marker && !mem_.fightShotTaken && mem_.fightShotAt > 1e8f && !mem_.markerShotTaken) {
+    mem_.markerShotTaken = true;
+    mem_.fightShotAt = now + 1;
+  }
   mem_.lastKind = g.kind;
   mem_.foe = g.kind == Goal::Kind::Foe ? g.object : nullptr;
   if (options_.verbose && now >= mem_.traceAt) {
@@ -344,6 +586,10 @@ void Autoplayer::act(const View& v, const Goal& goal) {
     float turn = turnBetween(v.viewForward, g.where - v.hero);
     bool facing = std::fabs(turn) < 25;
     stick(facing ? 0.f : std::clamp(turn / 25.f, -1.f, 1.f), 0);
+    if (!mem_.fightShotTaken) {
+      mem_.fightShotTaken = true;
+      mem_.fightShotAt = now + 1;
+    }
     if (now >= mem_.nextStrikeAt && facing) {
       tap(mem_.strikes++ % 3 == 2 ? kKick : kPunch);
       mem_.nextStrikeAt = now + kStrikeEvery;
@@ -358,7 +604,10 @@ void Autoplayer::steerTowards(const View& v, Vec3 point, bool allowRun) {
   // The way round walls, from the map; straight on where the map has no path.
   if (now >= mem_.replanAt || flatDistance(point, mem_.pathGoal) > 1.5f) {
     mem_.path.clear();
-    if (auto* nav = world_.service<engine::Navigation>(); nav && nav->hasMesh()) nav->findPath(v.hero, point, mem_.path);
+    if (auto* nav = world_.service<engine::Navigation>(); nav && nav->hasMesh()) {
+      bool found = nav->findPath(v.hero, point, mem_.path);
+      mem_.pathShort = !found || (!mem_.path.empty() && flatDistance(mem_.path.back(), point) > kPathShortBy);
+    }
     mem_.pathGoal = point;
     mem_.replanAt = now + 0.5f;
   }
@@ -381,8 +630,15 @@ void Autoplayer::stick(float turn, float forward) {
 
 bool Autoplayer::tap(const std::string& path) {
   GameObject* o = findObjectByPath(world_, path);
+  return o && tap(*o);
+}
+
+bool Autoplayer::tap(GameObject& button) {
   std::string why;
-  return o && hooks_.click && hooks_.click(world_, *o, why);
+  bool ok = hooks_.click && hooks_.click(world_, button, why);
+  if (options_.verbose && !ok && why != lastTapWhy_) std::printf("autoplay:   cannot tap %s: %s\n", button.path().c_str(), why.c_str());
+  lastTapWhy_ = ok ? std::string() : why;
+  return ok;
 }
 
 std::string Autoplayer::hintShown() const {

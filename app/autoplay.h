@@ -8,6 +8,7 @@
 //   - markers that are shown (objective checkpoints, rescue destinations);
 //   - the guide arrow's target, and the hint banner's text (for the log);
 //   - the start screen's play button and the success / failure panels;
+//   - buttons by the label they show (front screens, the panels' "Next" and "Retry");
 //   - the navigation mesh, as the player's knowledge of the map, to walk round walls.
 // What it does (only the player's inputs):
 //   - the stick: "Vertical" walks forward along the view (more than 0.8 runs), "Mouse X"
@@ -20,8 +21,24 @@
 // one set-up it does by hand is what the mission screen does (the mission index, then
 // "M_GamePlay"), through the scenario runner's `load ... level=N`.
 //
-// Each mission gives one line: "autoplay: mission N won|lost|undecided in T s, health H"
-// and, when it did not end as asked, why. The same seed gives the same run (the world's
+// Without `--level` it plays the whole game from the first screen of the build order
+// with the data folder it was given (empty for a new player): it accepts the consent,
+// taps PLAY on the menu, NEXT on the hero screen and the next mission's button on the
+// mission screen, plays the mission, and goes on through the success panel's "Next"
+// (after a loss it taps "Retry", up to `retries` times a mission). It ends on the hero
+// screen after the last win, where the reward is paid, and prints the missions open
+// and the money from the preference store. `--until N` ends it after mission N.
+//
+// Each mission gives one line: "autoplay: mission N won|lost|undecided in T s of game
+// time (limit L s, W s headless), health H" and, when it did not end as asked, why; a
+// success panel after the time limit does not count as a win. Content that cannot be
+// played fails the mission with the reason: a guard off the navigation mesh, a marker
+// or guard the map has no way to, a kill count larger than the guards left to beat.
+//
+// `--shots DIR` writes two pictures a mission (the renderer's size, 1280x720 by
+// default): "mNN-start.png" a second after play, "mNN-fight.png" a second into the
+// first fight at arm's length (or, in a mission without one, when the first marker
+// shows). The same seed gives the same run (the world's
 // seeded random and the virtual clock; the bot itself draws no random numbers).
 //
 // Extending it: add a goal kind to `Autoplayer::chooseGoal` (props to break, rescue
@@ -42,15 +59,20 @@ struct AutoplayOptions {
   float frameTime = 1.f / 60;
   float maxSeconds = 900;    // game seconds one mission may take before it counts as undecided
   bool verbose = false;      // a line whenever the bot's goal changes
+  std::string shotsDir;      // pictures of each mission at its start and in its first fight
+  int retries = 2;           // whole game: "Retry" after a loss, this many times a mission
+  int until = 0;             // whole game: stop after winning this mission (0: all fifteen)
 };
 
 struct MissionResult {
   int mission = 0;
   enum class End { Won, Lost, Undecided } end = End::Undecided;
   float seconds = 0;  // game time from the tap on play to the panel
+  int limit = 0;      // the mission's time limit in seconds (0: none found)
   int health = 0;     // the hero's hit points at the end
   std::string why;    // when it did not end as asked
   std::string lastGoal, lastHint;  // what the bot headed for at the end, the hint banner
+  bool contentFault = false;       // `why` names something the mission's content gets wrong
 };
 
 class Autoplayer {
@@ -59,7 +81,10 @@ class Autoplayer {
   // Plays what the options ask, prints one line per mission, and returns the exit
   // status: 0 when every mission ended as asked (won, or lost with `lose`), 1 otherwise.
   int run();
+  // One mission set up as the mission screen does (`--level`).
   MissionResult play(int mission);
+  // The whole game from the first screen; the exit status as for run().
+  int playWholeGame();
 
  private:
   struct Goal {
@@ -73,17 +98,31 @@ class Autoplayer {
     engine::Vec3 viewForward{0, 0, 1};
     engine::GameObject* nearestFoe = nullptr;
     float foeDistance = 1e9f;
+    std::vector<engine::GameObject*> guards;  // on their feet anywhere in the mission
     std::vector<engine::Vec3> markers;
     engine::GameObject* arrowTarget = nullptr;
     std::vector<engine::GameObject*> actionButtons;  // a mission's own buttons on screen
   };
 
+  // The mission scene is loaded: tap play, then play until a panel shows.
+  MissionResult playLoaded(int mission);
+  void report(const MissionResult& r, double wallSeconds, int attempt) const;
+  // Taps the button labelled `label` (case aside) until the scene it is in is replaced.
+  bool leaveBy(const std::string& label, std::string& why);
+  // The first front-screen button a player would take towards `mission`.
+  bool tapFront(int mission);
+  void checkContent(const View& v, const Goal& g, MissionResult& r);
+  void shoot(int mission, const char* moment);
+  bool spawnerRunning() const;
   View look();
   Goal chooseGoal(const View& v) const;
   void act(const View& v, const Goal& g);
   void steerTowards(const View& v, engine::Vec3 point, bool allowRun);
   void stick(float turn, float forward);
   bool tap(const std::string& path);
+  bool tap(engine::GameObject& button);
+  // An active, interactable button whose own label reads `label`, case aside.
+  engine::GameObject* buttonLabelled(const std::string& label) const;
   bool dismissInterruptions();  // true when it tapped something away
   std::string buttonsShown() const;
   void frame();
@@ -93,6 +132,7 @@ class Autoplayer {
   engine::World& world_;
   AutoplayOptions options_;
   ScenarioHooks hooks_;
+  std::string lastTapWhy_;  // said once while a tap keeps failing the same way
   // Steering memory, reset for each mission: the path being walked, the strike
   // rhythm, and where the hero stood a while ago (to notice being stuck).
   struct Memory {
@@ -109,6 +149,12 @@ class Autoplayer {
     float nextActionAt = 0;
     float nextTransformAt = 0;
     engine::Ref<engine::GameObject> foe;  // the guard being fought
+    float startShotAt = 1e9f, fightShotAt = 1e9f;  // game times the pictures are due
+    bool fightShotTaken = false, markerShotTaken = false;
+    float killShortSince = -1;  // since when the kill count exceeds the guards standing
+    bool pathShort = false;     // the last plan ended short of its goal
+    float pathShortSince = -1;
+    std::vector<engine::Ref<engine::GameObject>> checkedGuards;  // looked at for standing on the map
   } mem_;
 };
 

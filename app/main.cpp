@@ -39,6 +39,9 @@ struct Options {
   int level = 0;  // --level N: the one mission autoplay plays
   bool lose = false;
   bool verbose = false;
+  std::string shots;
+  int retries = 2;
+  int until = 0;
 };
 
 void usage() {
@@ -50,6 +53,9 @@ void usage() {
       "  --level N             autoplay: play mission N (1 to 15) only\n"
       "  --lose                autoplay: play to lose (exit 0 when the missions were lost)\n"
       "  --verbose             autoplay: say where the bot heads\n"
+      "  --shots DIR           autoplay: pictures of each mission at its start and in its first fight\n"
+      "  --until N             autoplay, whole game: end after winning mission N\n"
+      "  --retries N           autoplay, whole game: tries again after a loss up to N times a mission (default 2)\n"
       "  --events FILE         write the event log (JSON lines)\n"
       "  --seed N              random seed (default 1)\n"
       "  --frame-time S        virtual frame time in seconds (default 1/60)\n"
@@ -99,6 +105,9 @@ bool parse(int argc, char** argv, Options& o) {
     else if (a == "--level") o.level = wholeNumber<int>(a, next("a number"), 1, 15, "a mission number from 1 to 15");
     else if (a == "--lose") o.lose = true;
     else if (a == "--verbose") o.verbose = true;
+    else if (a == "--shots") o.shots = next("a folder");
+    else if (a == "--until") o.until = wholeNumber<int>(a, next("a number"), 1, 15, "a mission number from 1 to 15");
+    else if (a == "--retries") o.retries = wholeNumber<int>(a, next("a number"), 0, 100, "a whole number from 0 to 100");
     else if (a == "--events") o.events = next("a file");
     else if (a == "--seed")
       o.seed = wholeNumber<uint64_t>(a, next("a number"), 0, UINT64_MAX, "a whole number from 0 to 18446744073709551615");
@@ -173,6 +182,10 @@ int main(int argc, char** argv) {
     ao.lose = opt.lose;
     ao.frameTime = opt.frameTime;
     ao.verbose = opt.verbose;
+    ao.retries = opt.retries;
+    ao.until = opt.until;
+    ao.shotsDir = opt.shots;
+    if (!ao.shotsDir.empty()) std::filesystem::create_directories(ao.shotsDir, ec);
     app::Autoplayer bot(world, ao, modules.scenarioHooks());
     status = bot.run();
   } else if (!opt.scenario.empty()) {

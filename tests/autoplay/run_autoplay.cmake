@@ -1,29 +1,59 @@
-# Runs the autoplay bot on one mission with a fresh data folder, RUNS times (1 or 2)
-# with the same seed. Passes when every run ends as asked (exit 0) and, for two runs,
-# both print the same result and write the same event log.
-#   -DIRONHOLD=exe -DLEVEL=N [-DLOSE=ON] [-DRUNS=2] -DWORK=folder
+# Runs the autoplay bot with a fresh data folder, RUNS times (1 or 2) with the same
+# seed. Passes when every run ends as asked (exit 0), every won mission's game time is
+# inside the limit the line reports and, for two runs, both print the same lines and
+# write the same event log.
+#   -DIRONHOLD=exe -DWORK=folder [-DLEVEL=N [-DLOSE=ON] | -DUNTIL=N] [-DRUNS=2]
+#   [-DCONTENT=folder -DMISSION_FILE=file -DEXPECT=regex]
+# Without LEVEL it plays the whole game from the consent screen (up to mission UNTIL).
+# With CONTENT and MISSION_FILE it copies the content there with MISSION_FILE as mission
+# 9 and expects the run to fail with a line matching EXPECT.
 if(NOT RUNS)
   set(RUNS 1)
 endif()
-set(args --autoplay --level ${LEVEL} --seed 7)
+set(args --autoplay --seed 7)
+if(LEVEL)
+  list(APPEND args --level ${LEVEL})
+elseif(UNTIL)
+  list(APPEND args --until ${UNTIL} --retries 0)
+endif()
 if(LOSE)
   list(APPEND args --lose)
+endif()
+if(MISSION_FILE)
+  file(REMOVE_RECURSE ${CONTENT})
+  file(COPY ${CMAKE_CURRENT_LIST_DIR}/../../content/ DESTINATION ${CONTENT})
+  configure_file(${MISSION_FILE} ${CONTENT}/scenes/missions/m09.scene COPYONLY)
+  list(APPEND args --content ${CONTENT})
 endif()
 foreach(run RANGE 1 ${RUNS})
   file(REMOVE_RECURSE ${WORK}/data-${run})
   execute_process(COMMAND ${IRONHOLD} ${args} --data-dir ${WORK}/data-${run} --events ${WORK}/events-${run}.jsonl
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  string(REGEX MATCHALL "autoplay: mission [^\n]*" line "${out}")
-  message("${line}")
+  string(REGEX MATCHALL "autoplay: (mission|whole game) [^\n]*" lines "${out}")
+  string(REPLACE ";" "\n" shown "${lines}")
+  message("${shown}")
+  if(MISSION_FILE)
+    if(rc EQUAL 0 OR NOT shown MATCHES "${EXPECT}")
+      message(FATAL_ERROR "the broken mission did not fail as expected (exit ${rc}, expected \"${EXPECT}\")")
+    endif()
+    return()
+  endif()
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "run ${run}: exit ${rc}\n${err}")
   endif()
-  set(line-${run} "${line}")
+  foreach(line ${lines})
+    if(line MATCHES "mission [0-9]+ won in ([0-9.]+) s of game time \\(limit ([0-9]+) s")
+      if(CMAKE_MATCH_1 GREATER CMAKE_MATCH_2)
+        message(FATAL_ERROR "won after the time limit: ${line}")
+      endif()
+    endif()
+  endforeach()
+  set(line-${run} "${shown}")
 endforeach()
 if(RUNS GREATER 1)
   # The headless wall-clock figure differs between runs; the rest must not.
-  string(REGEX REPLACE "\\([0-9.]+ s headless\\)" "" a "${line-1}")
-  string(REGEX REPLACE "\\([0-9.]+ s headless\\)" "" b "${line-2}")
+  string(REGEX REPLACE "[0-9.]+ s headless" "" a "${line-1}")
+  string(REGEX REPLACE "[0-9.]+ s headless" "" b "${line-2}")
   if(NOT a STREQUAL b)
     message(FATAL_ERROR "two runs with the same seed ended differently:\n${line-1}\n${line-2}")
   endif()
