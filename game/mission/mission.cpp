@@ -3,6 +3,7 @@
 #include "game/mission/extra_time_offer.h"
 #include "game/mission/game_dialogs.h"
 #include "game/mission/game_manager.h"
+#include "game/mission/guide_to_guards.h"
 #include "game/mission/level_intro.h"
 #include "game/mission/mission_setup.h"
 #include "game/mission/objectives.h"
@@ -28,6 +29,7 @@ void registerTypes(engine::TypeRegistry& registry) {
   registry.add<Spawner>();
   registry.add<TriggerCall>();
   registry.add<CallOnEnable>();
+  registry.add<GuideToGuards>();
 }
 
 }  // namespace game::mission

@@ -7,7 +7,7 @@ namespace game::mission {
 
 // GameManager_ZI3, GameDialogs_ZI3, TimeController_ZI3, ObjectiveHandler_ZI3, Level,
 // Objective, AssociatedObject, TargetPod, LevelIntro, ActivateAfter, MissionController_ZI3,
-// Vavarez_Controler, Spawner, TriggerCall, CallOnEnable.
+// Vavarez_Controler, Spawner, TriggerCall, CallOnEnable, GuideToGuards.
 void registerTypes(engine::TypeRegistry& registry);
 
 }  // namespace game::mission

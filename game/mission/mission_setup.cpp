@@ -1,6 +1,7 @@
 #include "game/mission/mission_setup.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -106,6 +107,17 @@ void MissionController_ZI3::onStart() {
   set_totalenemy();
 }
 
+// The follow camera keeps its own heading (its yaw, "angleH") and the hero walks the way
+// it looks: turned to the start pose's heading, the first step goes where the pose points.
+void MissionController_ZI3::lookAlong(float yaw) {
+  GameObject* cam = world().findWithTag("MainCamera");
+  if (!cam) return;
+  std::string error;
+  for (auto& c : cam->components())
+    if (const FieldInfo* f = c->type().findField("angleH"); f && !f->isStatic && f->kind == ValueKind::Float)
+      f->write(c.get(), Value::ofFloat(yaw), error);
+}
+
 void MissionController_ZI3::set_totalenemy() {
   const int i = GlobalScripts::CurrLevelIndex;
   // An index with no group or pose (a list the scene left short) skips that step alone.
@@ -115,6 +127,8 @@ void MissionController_ZI3::set_totalenemy() {
     if (GameObject* pose = at(playerpos, i)) {
       hero->transform().setPosition(pose->transform().position());
       hero->transform().setEulerAngles(pose->transform().eulerAngles());
+      const Vec3 ahead = pose->transform().rotation() * Vec3(0, 0, 1);
+      lookAlong(std::atan2(ahead.x, ahead.z) * 57.29578f);
     }
   const Row* r = row(i);
   if (!r) return;

@@ -71,6 +71,7 @@ class MissionController_ZI3 : public engine::Component {
 
  private:
   void giveHeroHealth(int hp);
+  void lookAlong(float yaw);  // the follow camera turns to the start heading
 };
 
 class Vavarez_Controler : public engine::Component {

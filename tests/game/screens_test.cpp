@@ -69,7 +69,8 @@ TEST_F(Screens, InPlayTheHudShowsThePauseButtonAndTheControls) {
   expectNotBlank();
   expectColour("pause button", 1224, 30, kOrange);
   expectColour("pause bars", 1215, 52, {32, 20, 8}, 20);
-  expectColour("joystick knob", 160, 560, {236, 236, 236}, 20);
+  // The knob lets a little of the scene through: a darker floor greys it.
+  expectColour("joystick knob", 160, 560, {236, 236, 236}, 30);
 }
 
 TEST_F(Screens, PausingShowsTheHouseAdThenThePausePanel) {

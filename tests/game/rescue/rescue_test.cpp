@@ -359,7 +359,7 @@ TEST_F(Rescues, Mission5TheFollowCameraRidesDownWithTheInformerThenTheObjectives
   EXPECT_TRUE(succeeded());
 }
 
-TEST_F(Rescues, Mission7TheInjuredManIsPickedUpAndCarriedToTheInfirmary) {
+TEST_F(Rescues, Mission7TheInjuredManIsPickedUpAndCarriedToTheAmbulance) {
   start(6);
   engine::Ref<engine::GameObject> injured = &obj("Mission07/Rescue/Injured");
   gameSeconds(7);
@@ -369,8 +369,8 @@ TEST_F(Rescues, Mission7TheInjuredManIsPickedUpAndCarriedToTheInfirmary) {
   EXPECT_TRUE(heroAnim().getBool("carrystate"));
   EXPECT_TRUE(active("Hero/Carried"));
   EXPECT_FALSE(active(injured)) << "handed to the hero, then hidden";
-  EXPECT_EQ(arrowTarget(), &obj("Mission07/Rescue/Infirmary"));
-  arrive("Mission07/Rescue/Infirmary");
+  EXPECT_EQ(arrowTarget(), &obj("Mission07/Rescue/Ambulance"));
+  arrive("Mission07/Rescue/Ambulance");
   EXPECT_TRUE(succeeded());
 }
 

@@ -1,0 +1,158 @@
+// The missions' content on the real mission scene: each starts in its own place, its
+// guards stand on the navigation mesh, everything the hero must reach can be walked to
+// from the start, the kill objectives can be met; the guide arrow leads the fight.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/nav/navigation.h"
+#include "game/hero/orbit_camera.h"
+#include "game/combat/shooter_health.h"
+#include "game/mission/mission_setup.h"
+#include "game/mission/target_pod.h"
+#include "game/rescue/checkpoint.h"
+#include "game/rescue/markers.h"
+#include "tests/game/game_fixture.h"
+
+namespace gametest {
+namespace {
+
+using engine::GameObject;
+using engine::Vec3;
+
+float flat(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+class MissionPlaces : public GameWorld {
+ protected:
+  static std::string group(int mission) { return (mission < 10 ? "Mission0" : "Mission") + std::to_string(mission); }
+
+  template <class Visit>
+  static void walk(GameObject& o, Visit&& visit) {
+    visit(o);
+    for (GameObject* ch : o.children()) walk(*ch, visit);
+  }
+  // The guards of a mission, shown or not yet.
+  std::vector<GameObject*> guards(int mission) {
+    std::vector<GameObject*> out;
+    walk(obj(group(mission) + "/Enemies"), [&](GameObject& o) {
+      if (o.compareTag("Enemy")) out.push_back(&o);
+    });
+    return out;
+  }
+  // What the hero must walk into: checkpoints, rescue destinations and reach triggers.
+  std::vector<GameObject*> markers(int mission) {
+    std::vector<GameObject*> out;
+    walk(obj(group(mission)), [&](GameObject& o) {
+      if (o.getComponent<game::rescue::CheckPoint>() || o.getComponent<game::rescue::DestinationPicker>() ||
+          o.getComponent<game::rescue::ReachTrigger>())
+        out.push_back(&o);
+    });
+    return out;
+  }
+  // Whether a walk on the mesh from `from` ends within `slack` metres of `to`.
+  bool reachable(Vec3 from, Vec3 to, float slack) {
+    auto* nav = w().service<engine::Navigation>();
+    std::vector<Vec3> path;
+    return nav && nav->findPath(from, to, path) && !path.empty() && flat(path.back(), to) <= slack;
+  }
+};
+
+constexpr int kMissions[] = {1, 3, 4, 5, 6, 7, 8};
+
+TEST_F(MissionPlaces, EveryMissionStartsInItsOwnPlaceWithGuardsAndMarkersInReach) {
+  std::vector<Vec3> starts;
+  for (int m : kMissions) {
+    SCOPED_TRACE("mission " + std::to_string(m));
+    play(m - 1);
+    auto* nav = w().service<engine::Navigation>();
+    ASSERT_TRUE(nav && nav->hasMesh());
+    const Vec3 start = obj("Hero").transform().position();
+    char pose[16];
+    std::snprintf(pose, sizeof pose, "StartPoses/M%02d", m);
+    EXPECT_LT(flat(start, obj(pose).transform().position()), 0.01f) << "the hero stands at his start pose";
+    // The camera looks the way the pose faces, so the first step goes that way.
+    const Vec3 ahead = obj(pose).transform().rotation() * Vec3(0, 0, 1);
+    auto* cam = w().findComponent<game::hero::ThirdPersonOrbitCam>();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_NEAR(std::remainder(cam->angleH - std::atan2(ahead.x, ahead.z) * 57.29578f, 360.f), 0.f, 0.5f);
+    for (Vec3 other : starts) EXPECT_GT(flat(start, other), 12.f) << "another mission starts on the same spot";
+    starts.push_back(start);
+
+    std::vector<GameObject*> gs = guards(m);
+    EXPECT_FALSE(gs.empty());
+    for (GameObject* g : gs) {
+      Vec3 at = g->transform().position(), onMesh;
+      EXPECT_TRUE(nav->samplePosition(at - Vec3(0, 0.9f, 0), 0.6f, onMesh)) << g->name() << " off the mesh at " << at.x << ", " << at.z;
+      EXPECT_TRUE(reachable(start, at, 1.5f)) << "no way to " << g->parent()->name();
+    }
+    for (GameObject* mk : markers(m))
+      EXPECT_TRUE(reachable(start, mk->transform().position(), 1.5f)) << "no way to " << mk->name();
+
+    // Kill objectives count defeats: each needs as many guards as it lists, all of them
+    // real guards of this mission.
+    auto* level = obj(group(m) + "/Objectives").getComponent<game::Level>();
+    ASSERT_NE(level, nullptr);
+    size_t toBeat = 0;
+    for (auto& objective : level->All) {
+      ASSERT_TRUE(objective);
+      if (objective->type != game::ObjectiveTypes::Kill) continue;
+      for (auto& a : objective->AsociatedObjects) {
+        ++toBeat;
+        GameObject* shown = a ? a->AObject.get() : nullptr;
+        ASSERT_NE(shown, nullptr);
+        bool isGuard = false;
+        walk(*shown, [&](GameObject& o) { isGuard = isGuard || o.compareTag("Enemy"); });
+        EXPECT_TRUE(isGuard) << shown->name() << " is listed to be beaten but is no guard";
+      }
+    }
+    EXPECT_LE(toBeat, gs.size());
+  }
+}
+
+// Mission 8: the arrow points at the nearest guard of the first wave, moves to the other
+// when he falls, then to the second wave, and at last to the way out.
+TEST_F(MissionPlaces, TheGuideArrowLeadsFromGuardToGuardThenOut) {
+  play(7);
+  std::string why;
+  ASSERT_TRUE(engine::ui::click(w(), *gm().PlayButton, why)) << why;
+  frames(3);
+  auto target = [&] { return obj("GuideArrow").getComponent<game::TargetPod>()->arrowTarget.get(); };
+  auto beat = [&](GameObject* guard) {
+    auto* health = guard->getComponent<game::ShooterHealth>();
+    ASSERT_NE(health, nullptr) << guard->name();
+    // Blows land from close by.
+    obj("Hero").transform().setPosition(guard->transform().position() + Vec3(1, 0, 0));
+    for (int i = 0; i < 10 && !health->defeated(); ++i) health->EnemyHealth();
+    frames(2);
+  };
+  GameObject* first = target();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->compareTag("Enemy"));
+  const Vec3 hero = obj("Hero").transform().position();
+  // Nearest of those standing.
+  for (GameObject* g : guards(8)) {
+    if (g->activeInHierarchy()) {
+      EXPECT_LE(flat(hero, first->transform().position()), flat(hero, g->transform().position()) + 0.01f);
+    }
+  }
+  beat(first);
+  GameObject* second = target();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first) << "the arrow moved on";
+  EXPECT_TRUE(second->compareTag("Enemy"));
+  beat(second);
+  seconds(2.5);  // the fade to the second wave
+  GameObject* third = target();
+  ASSERT_NE(third, nullptr);
+  EXPECT_TRUE(third->compareTag("Enemy") && third != first && third != second) << "on to the second wave";
+  // The second wave is a brawler and a rifleman; beating them is other tests' business:
+  // their count reaching zero shows the way out.
+  objectives().EnemyKilled();
+  objectives().EnemyKilled();
+  seconds(2.5);
+  EXPECT_EQ(target(), &obj("Mission08/Exit"));
+  EXPECT_EQ(text(objectives().lastcheckpointtext), "The gate is clear: get out!");
+}
+
+}  // namespace
+}  // namespace gametest
