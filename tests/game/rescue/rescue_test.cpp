@@ -90,7 +90,9 @@ TEST_F(Rescues, EveryDestinationStopsTheClockAndOnlyIndicesOneToThreeStartTheLon
     play(level);
     rescue().intial_timesetting();
     EXPECT_EQ(rescue().timecheck, level >= 1 && level <= 3);
-    if (rescue().timecheck) EXPECT_FLOAT_EQ(rescue().time, 80);
+    if (rescue().timecheck) {
+      EXPECT_FLOAT_EQ(rescue().time, 80);
+    }
     rescue().starton_failtime();
     EXPECT_FLOAT_EQ(rescue().time, 10);
     gm().StartGame();
