@@ -155,6 +155,27 @@ constexpr PoseSheet kPoseSheets[] = {
 };
 constexpr float kPoseMoments[6] = {0.1f, 0.25f, 0.4f, 0.55f, 0.7f, 0.85f};
 
+// Where the strike lands: the hand or foot farthest ahead of the body's own spot at
+// each moment, metres ahead and above the ground (a pose change must keep its reach).
+void reach(engine::World& world, const PoseSheet& sheet) {
+  using engine::anim::Joint;
+  const Joint ends[4] = {Joint::HandL, Joint::HandR, Joint::FootL, Joint::FootR};
+  std::printf("%-16s %-10s", sheet.clip, sheet.figure);
+  for (int i = 0; i < 6; ++i) {
+    engine::GameObject* o = world.find("Body" + std::to_string(i));
+    auto* figure = o->getComponent<engine::anim::Figure>();
+    const engine::Vec3 base = o->transform().position(), ahead = o->transform().forward();
+    float best = -1e9f, height = 0;
+    for (Joint j : ends) {
+      const engine::Vec3 at = figure->joint(j)->position();
+      const float d = glm::dot(at - base, ahead);
+      if (d > best) best = d, height = at.y;
+    }
+    std::printf("  %.2f@%.2f", best, height);
+  }
+  std::printf("\n");
+}
+
 bool posePictures(engine::World& world, engine::Renderer& r, const std::string& out) {
   for (const PoseSheet& sheet : kPoseSheets) {
     std::string error;
@@ -200,6 +221,7 @@ bool posePictures(engine::World& world, engine::Renderer& r, const std::string& 
         figure->applyPose(pose);
       }
       world.frame(1e-4f);
+      if (view == 0) reach(world, sheet);
       r.drawFrame();
       std::string name = out + "/pose_" + sheet.clip + "_" + sheet.figure + (view == 0 ? "_side" : "_behind") + ".png";
       r.screenshot(name);
