@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/nav/navigation.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "game/hero/orbit_camera.h"
 #include "game/combat/shooter_health.h"
 #include "game/mission/mission_setup.h"
@@ -39,21 +41,56 @@ class MissionPlaces : public GameWorld {
     });
     return out;
   }
-  // What the hero must walk into: checkpoints, rescue destinations and reach triggers.
+  // What the hero must walk into: the checkpoints its objectives show, the rescue's
+  // destinations and reach triggers.
   std::vector<GameObject*> markers(int mission) {
     std::vector<GameObject*> out;
+    for (auto& objective : obj(group(mission) + "/Objectives").getComponent<game::Level>()->All)
+      for (auto& a : objective->AsociatedObjects)
+        if (GameObject* shown = a->AObject.get(); shown && shown->getComponent<game::rescue::CheckPoint>()) out.push_back(shown);
     walk(obj(group(mission)), [&](GameObject& o) {
-      if (o.getComponent<game::rescue::CheckPoint>() || o.getComponent<game::rescue::DestinationPicker>() ||
-          o.getComponent<game::rescue::ReachTrigger>())
-        out.push_back(&o);
+      if (o.getComponent<game::rescue::DestinationPicker>() || o.getComponent<game::rescue::ReachTrigger>()) out.push_back(&o);
     });
     return out;
   }
-  // Whether a walk on the mesh from `from` ends within `slack` metres of `to`.
-  bool reachable(Vec3 from, Vec3 to, float slack) {
+  // The first fixed (bodiless) collider a ray meets, passing guards, props and triggers;
+  // nullptr when none within `length`.
+  engine::Collider* fixedAlong(Vec3 from, Vec3 dir, float length) {
+    auto* physics = w().service<engine::PhysicsWorld>();
+    for (int pass = 0; pass < 8 && length > 0.01f; ++pass) {
+      engine::RaycastHit hit;
+      if (!physics->raycast(from, dir, length, hit, engine::kDefaultRaycastMask, engine::TriggerHits::Ignore)) return nullptr;
+      if (!hit.rigidbody()) return hit.collider;
+      from = hit.point + dir * 0.05f;
+      length -= hit.distance + 0.05f;
+    }
+    return nullptr;
+  }
+  // Something fixed stands on this spot of the floor (a block the mesh does not know).
+  std::string solidAt(Vec3 at) {
+    Vec3 top(at.x, 20, at.z);
+    engine::Collider* c = fixedAlong(top, Vec3(0, -1, 0), 19.7f);
+    return c ? c->object().path() : "";
+  }
+  // Whether a walk on the mesh from `from` ends within `slack` metres of `to`, with no
+  // fixed collider across it at knee or chest height (the mesh only knows the surfaces
+  // it was baked from; the hero meets every solid thing).
+  bool reachable(Vec3 from, Vec3 to, float slack, std::string& blocker) {
     auto* nav = w().service<engine::Navigation>();
     std::vector<Vec3> path;
-    return nav && nav->findPath(from, to, path) && !path.empty() && flat(path.back(), to) <= slack;
+    if (!nav || !nav->findPath(from, to, path) || path.empty() || flat(path.back(), to) > slack) return false;
+    for (size_t i = 1; i < path.size(); ++i) {
+      Vec3 d = path[i] - path[i - 1];
+      d.y = 0;
+      const float len = glm::length(d);
+      if (len < 1e-3f) continue;
+      for (float height : {0.5f, 1.2f})
+        if (engine::Collider* c = fixedAlong(path[i - 1] + Vec3(0, height, 0), d / len, len)) {
+          blocker = c->object().path();
+          return false;
+        }
+    }
+    return true;
   }
 };
 
@@ -78,15 +115,21 @@ TEST_F(MissionPlaces, EveryMissionStartsInItsOwnPlaceWithGuardsAndMarkersInReach
     for (Vec3 other : starts) EXPECT_GT(flat(start, other), 12.f) << "another mission starts on the same spot";
     starts.push_back(start);
 
+    EXPECT_EQ(solidAt(start), "") << "the hero starts inside it";
     std::vector<GameObject*> gs = guards(m);
     EXPECT_FALSE(gs.empty());
     for (GameObject* g : gs) {
       Vec3 at = g->transform().position(), onMesh;
-      EXPECT_TRUE(nav->samplePosition(at - Vec3(0, 0.9f, 0), 0.6f, onMesh)) << g->name() << " off the mesh at " << at.x << ", " << at.z;
-      EXPECT_TRUE(reachable(start, at, 1.5f)) << "no way to " << g->parent()->name();
+      const std::string who = g->parent()->name();
+      EXPECT_TRUE(nav->samplePosition(at - Vec3(0, 0.9f, 0), 0.6f, onMesh)) << who << " off the mesh at " << at.x << ", " << at.z;
+      EXPECT_EQ(solidAt(at), "") << who << " stands inside it";
+      std::string blocker;
+      EXPECT_TRUE(reachable(start, at, 1.5f, blocker)) << "no way to " << who << " " << blocker;
     }
-    for (GameObject* mk : markers(m))
-      EXPECT_TRUE(reachable(start, mk->transform().position(), 1.5f)) << "no way to " << mk->name();
+    for (GameObject* mk : markers(m)) {
+      std::string blocker;
+      EXPECT_TRUE(reachable(start, mk->transform().position(), 1.5f, blocker)) << "no way to " << mk->name() << " " << blocker;
+    }
 
     // Kill objectives count defeats: each needs as many guards as it lists, all of them
     // real guards of this mission.

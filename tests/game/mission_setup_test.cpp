@@ -119,7 +119,7 @@ TEST_F(MissionSetup, MissionFivesBuildingBurnsAtTwoSecondsAndFailsAtSix) {
 
 TEST_F(MissionSetup, BlowsOnTheFuelTanksSetTheOfficeAlight) {
   start(4);
-  engine::GameObject& tanks = obj("Mission05/Enemies/FuelTanks");
+  engine::GameObject& tanks = obj("Mission05/Dressing/FuelTanks");
   engine::GameObject* bullet = w().createObject("bullet_normal(Clone)");
   bullet->setTag("Hit");
   bullet->transform().setPosition(tanks.transform().position() + engine::Vec3(0, 0, 6));
