@@ -38,6 +38,9 @@ constexpr float kStrikeRange = 1.25f;
 // Game seconds between taps on Punch / Kick: a strike only starts from the standing
 // stance, and a tap during the last one's swing is lost.
 constexpr float kStrikeEvery = 0.8f;
+// In a duel a blow only lands on a fighter standing idle: the next attack goes in as
+// soon as the last one ends (a tap during a swing is not taken).
+constexpr float kDuelStrikeEvery = 0.1f;
 constexpr float kCornerReached = 0.8f;
 constexpr int kStoppedFrames = 1200;  // frames at time scale 0 before the bot gives up
 const char* const kMissionScene = "M_GamePlay";
@@ -50,8 +53,14 @@ constexpr float kOffMesh = 2.0f;
 constexpr float kUnreachableFor = 8.0f;
 constexpr float kPathShortBy = 2.5f;  // a plan ending this far from its goal did not get there
 
-const char* const kPunch = "HeroControls/Actions/Punch";
-const char* const kKick = "HeroControls/Actions/Kick";
+// The attack buttons, in the order the bot takes them: the everyday pair (a kick every
+// third blow), or the duel's six once the duel shows them.
+const char* const kStrikes[] = {"HeroControls/Actions/Punch", "HeroControls/Actions/Punch", "HeroControls/Actions/Kick"};
+const char* const kDuelStrikes[] = {"HeroControls/Actions/Duel/Punch1", "HeroControls/Actions/Duel/Kick1",
+                                    "HeroControls/Actions/Duel/Punch2", "HeroControls/Actions/Duel/Kick2",
+                                    "HeroControls/Actions/Duel/Punch3", "HeroControls/Actions/Duel/Kick3"};
+const char* const kDuel = "HeroControls/Actions/Duel";
+const char* const kLifeBar = "HeroControls/Gauges/Life/Fill";  // the life the player sees, 0..1
 const char* const kJump = "HeroControls/Actions/Jump";
 // The giant form's button: shown (one of the four, the chosen hero's) once its charge
 // is full; the bot taps it when a guard is near.
@@ -461,6 +470,10 @@ Autoplayer::View Autoplayer::look() {
       if (o.getComponent<game::rescue::CheckPoint>() || o.getComponent<game::rescue::DestinationPicker>())
         v.markers.push_back(o.transform().position());
     });
+  GameObject* duel = findObjectByPath(world_, kDuel);
+  v.duel = duel && duel->activeInHierarchy();
+  if (GameObject* bar = findObjectByPath(world_, kLifeBar))
+    if (auto* fill = bar->getComponent<engine::ui::Image>()) v.life = fill->fillAmount();
   if (auto* pod = world_.findComponent<game::TargetPod>()) v.arrowTarget = pod->arrowTarget.get();
   for (GameObject* root : world_.sceneRoots())
     walkActive(root, [&](GameObject& o) {
@@ -526,8 +539,9 @@ void Autoplayer::act(const View& v, const Goal& goal) {
     }
     return;
   }
-  // Grown for a fight only: the rescues carry people in the normal form.
-  if (g.kind == Goal::Kind::Foe && v.foeDistance < kEngageRange && now >= mem_.nextTransformAt)
+  // Grown for a fight only: the rescues carry people in the normal form, and the duel's
+  // six buttons are the normal form's.
+  if (g.kind == Goal::Kind::Foe && v.foeDistance < kEngageRange && now >= mem_.nextTransformAt && !v.duel)
     for (const char* path : kTransform)
       if (GameObject* b = findObjectByPath(world_, path); b && b->activeInHierarchy()) {
         tap(path);
@@ -556,8 +570,8 @@ void Autoplayer::act(const View& v, const Goal& goal) {
   mem_.foe = g.kind == Goal::Kind::Foe ? g.object : nullptr;
   if (options_.verbose && now >= mem_.traceAt) {
     mem_.traceAt = now + 5;
-    std::printf("autoplay:   t=%.1f hero (%.1f, %.1f) goal (%.1f, %.1f) health %d, %zu guards near\n", double(now),
-                double(v.hero.x), double(v.hero.z), double(g.where.x), double(g.where.z), heroHealth(),
+    std::printf("autoplay:   t=%.1f hero (%.1f, %.1f) goal (%.1f, %.1f) health %d (bar %.2f), %zu guards near\n", double(now),
+                double(v.hero.x), double(v.hero.z), double(g.where.x), double(g.where.z), heroHealth(), double(v.life),
                 size_t(v.nearestFoe != nullptr));
   }
   if (g.kind == Goal::Kind::None) {
@@ -591,8 +605,12 @@ void Autoplayer::act(const View& v, const Goal& goal) {
       mem_.fightShotAt = now + 1;
     }
     if (now >= mem_.nextStrikeAt && facing) {
-      tap(mem_.strikes++ % 3 == 2 ? kKick : kPunch);
-      mem_.nextStrikeAt = now + kStrikeEvery;
+      const char* button = v.duel ? kDuelStrikes[mem_.strikes % std::size(kDuelStrikes)]
+                                                             : kStrikes[mem_.strikes % std::size(kStrikes)];
+      ++mem_.strikes;
+      bool ok = tap(button);
+      if (options_.verbose) std::printf("autoplay:   t=%.1f strike %s%s (%.2f m)\n", double(now), button, ok ? "" : " (not taken)", double(flatDistance(v.hero, g.where)));
+      mem_.nextStrikeAt = now + (v.duel ? kDuelStrikeEvery : kStrikeEvery);
     }
     return;
   }

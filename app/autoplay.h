@@ -98,6 +98,8 @@ class Autoplayer {
     engine::Vec3 viewForward{0, 0, 1};
     engine::GameObject* nearestFoe = nullptr;
     float foeDistance = 1e9f;
+    bool duel = false;  // the duel's six attack buttons show
+    float life = 1;     // the life bar, 0..1
     std::vector<engine::GameObject*> guards;  // on their feet anywhere in the mission
     std::vector<engine::Vec3> markers;
     engine::GameObject* arrowTarget = nullptr;
