@@ -37,7 +37,7 @@ constexpr float kEngageRange = 18;
 constexpr float kStrikeRange = 1.25f;
 // Game seconds between taps on Punch / Kick: a strike only starts from the standing
 // stance, and a tap during the last one's swing is lost.
-constexpr float kStrikeEvery = 0.8f;
+constexpr float kStrikeEvery = 0.25f;
 // In a duel a blow only lands on a fighter standing idle: the next attack goes in as
 // soon as the last one ends (a tap during a swing is not taken).
 constexpr float kDuelStrikeEvery = 0.1f;
@@ -274,7 +274,7 @@ MissionResult Autoplayer::playLoaded(int mission) {
     }
     View v = look();
     if (v.ready) {
-      Goal g = options_.lose ? Goal{} : chooseGoal(v);
+      Goal g = chooseGoal(v);
       checkContent(v, g, r);
       if (r.contentFault) break;
       act(v, g);
@@ -529,14 +529,19 @@ void Autoplayer::act(const View& v, const Goal& goal) {
   const float now = float(world_.time().time());
   Goal g = goal;
   if (options_.lose) {
-    // Into the guns: up to the nearest guard, hands down. No guard: stand and wait.
-    if (v.nearestFoe && v.foeDistance > 3) {
-      g.kind = Goal::Kind::Foe;
-      g.where = v.nearestFoe->transform().position();
-      steerTowards(v, g.where, false);
-    } else {
-      stick(0, 0);
-    }
+    // Into the guns: up to the nearest guard wherever he is (a mission without a
+    // running clock is not lost by waiting), hands down. No guard yet: on to where the
+    // mission leads (its guards may come later), never striking.
+    GameObject* nearest = nullptr;
+    float best = 1e9f;
+    for (GameObject* e : v.guards)
+      if (float d = flatDistance(v.hero, e->transform().position()); d < best) {
+        best = d;
+        nearest = e;
+      }
+    if (nearest && best > 3) steerTowards(v, nearest->transform().position(), false);
+    else if (!nearest && g.kind != Goal::Kind::None) steerTowards(v, g.where, true);
+    else stick(0, 0);
     return;
   }
   // Grown for a fight only: the rescues carry people in the normal form, and the duel's
