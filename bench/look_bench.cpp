@@ -29,8 +29,6 @@
 #include "engine/platform/prefs.h"
 #include "engine/core/object.h"
 #include "engine/render/components.h"
-#include "engine/render/particles.h"
-#include "game/look/feedback.h"
 #include "engine/render/renderer.h"
 
 #include "bench/alloc_counter.h"
@@ -238,19 +236,15 @@ void moments(engine::World& world, engine::Renderer& r, const std::string& stem)
   hero->sendOperation("Blow", engine::Value::ofFloat(30));
   for (int f = 0; f < 3; ++f) world.frame(1.f / 60.f);
   pictures(world, r, stem + "_blow");
-  const engine::Vec3 at = hero->transform().position() + hero->transform().forward() * 5.f;
-  engine::GameObject* blast = world.createObject("Blast");
-  blast->transform().setPosition(at);
-  auto* ps = blast->addComponent<engine::ParticleSystem>();
-  ps->preset = "blast";
-  ps->loop = false;
-  ps->playOnEnable = false;
-  ps->emit(80);
-  game::look::CameraShake::thumpAt(world, at, 0.9f);
-  for (int f = 0; f < 8; ++f) world.frame(1.f / 60.f);
+  // A barrel going up 6 m ahead: the game's own blast (fireball, flames, smoke, the
+  // shake and the dust).
+  auto barrel = world.loadPrefab("World_ExplosionProp");
+  if (!barrel) return;
+  const engine::Vec3 at = hero->transform().position() + hero->transform().forward() * 6.f;
+  world.instantiate(*barrel, at, engine::quatIdentity());
+  for (int f = 0; f < 12; ++f) world.frame(1.f / 60.f);
   pictures(world, r, stem + "_blast");
-  world.destroy(blast);
-  for (int f = 0; f < 90; ++f) world.frame(1.f / 60.f);
+  for (int f = 0; f < 240; ++f) world.frame(1.f / 60.f);
 }
 
 }  // namespace

@@ -96,10 +96,16 @@ void CameraShake::describe(engine::TypeBuilder<CameraShake>& t) {
       .field("reach", &CameraShake::reach)
       .field("dust", &CameraShake::dust)
       .field("sparks", &CameraShake::sparks)
-      .op("Shake", &CameraShake::Shake);
+      .field("blastStrength", &CameraShake::blastStrength)
+      .op("Shake", &CameraShake::Shake)
+      .op("Thump", &CameraShake::Thump);
 }
 
 void CameraShake::Shake(float strength) { trauma_ = std::clamp(trauma_ + std::max(strength, 0.f), 0.f, 1.f); }
+
+void CameraShake::Thump(engine::GameObject* at) {
+  if (at) thump(at->transform().position(), blastStrength);
+}
 
 void CameraShake::thump(Vec3 where, float strength) {
   float d = glm::length(where - transform().position());

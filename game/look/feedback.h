@@ -51,7 +51,11 @@ class CameraShake : public engine::Component {
   engine::Ref<engine::GameObject> dust;    // optional: a ParticleSystem burst at a thump
   engine::Ref<engine::GameObject> sparks;  // optional: the scene's sparks for HitFlash
 
+  float blastStrength = 0.9f;  // Thump's strength next to the camera
+
   void Shake(float strength);
+  // A blast at `at`'s place (by name, for code that cannot see this header).
+  void Thump(engine::GameObject* at);
   void thump(engine::Vec3 where, float strength);
   // The drawing camera's shake, if it has one: thump it.
   static void thumpAt(engine::World& world, engine::Vec3 where, float strength);

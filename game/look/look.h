@@ -1,7 +1,8 @@
 #pragma once
 // The game's look and feel on top of the renderer: what makes blows land and the hero
 // read as a hero. Scenes and prefabs put these on objects; combat and world code reach
-// their operations by name (`HitFlash.Blow`, `CameraShake.Shake`, `ScreenEffects.Hurt`),
+// their operations by name (`HitFlash.Blow`, `CameraShake.Shake`, `CameraShake.Thump`,
+// `ScreenEffects.Hurt`),
 // so they need none of these headers.
 //   feedback.h  HitFlash (a struck body flashes, strong blows spark and shake),
 //               CameraShake (on the camera), ScreenEffects (low-life vignette,

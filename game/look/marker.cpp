@@ -19,7 +19,9 @@ void HoverOver::describe(engine::TypeBuilder<HoverOver>& t) {
   t.field("follow", &HoverOver::follow)
       .field("height", &HoverOver::height)
       .field("bob", &HoverOver::bob)
-      .field("bobRate", &HoverOver::bobRate);
+      .field("bobRate", &HoverOver::bobRate)
+      .field("face", &HoverOver::face)
+      .field("tilt", &HoverOver::tilt);
 }
 
 void HoverOver::lateUpdate() {
@@ -27,6 +29,13 @@ void HoverOver::lateUpdate() {
   if (!f || !f->activeInHierarchy()) return;
   float phase = float(world().time().unscaledTime()) * bobRate * 6.2831853f;
   transform().setPosition(f->transform().position() + Vec3(0, height + std::sin(phase) * bob, 0));
+  if (engine::GameObject* mesh = face.get()) {
+    const Vec3 ahead = transform().forward();
+    if (ahead.x * ahead.x + ahead.z * ahead.z > 1e-8f) {
+      const float heading = std::atan2(ahead.x, ahead.z) * 57.29578f;
+      mesh->transform().setRotation(engine::quatFromEuler({-tilt, heading, 0}));
+    }
+  }
 }
 
 void TargetIndicator::describe(engine::TypeBuilder<TargetIndicator>& t) {

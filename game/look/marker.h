@@ -11,6 +11,12 @@ namespace game::look {
 
 // Keeps its object `height` metres over `follow`, bobbing gently (the guide arrow over
 // the hero). Runs after everything moved; the arrow's own turn follows it.
+//
+// `face` (the arrow's mesh, a child) keeps the heading its parent was turned to but
+// pitches its nose `tilt` degrees up, whatever the parent's own pitch: the camera sits
+// behind and below the arrow, and a level arrow pointing away from it shows only a thin
+// edge; tilted, its flat top faces the camera and reads as an arrow pointing the way.
+// (Place this component after the one that turns the object: hooks run in that order.)
 class HoverOver : public engine::Component {
   IH_COMPONENT(HoverOver)
  public:
@@ -18,6 +24,8 @@ class HoverOver : public engine::Component {
   float height = 2.5f;
   float bob = 0.08f;      // metres up and down
   float bobRate = 2.2f;   // cycles a second (unscaled)
+  engine::Ref<engine::GameObject> face;
+  float tilt = 55;        // degrees, nose up
 
   void lateUpdate() override;
 };

@@ -84,11 +84,10 @@ void MyExplosion::Exlode() {
     for (const engine::Ref<engine::Collider>& c : reached_)
       if (c) reach(*c, centre);
   }
-  // The view shakes, harder the nearer the camera (CameraShake.Shake by name).
-  if (engine::GameObject* cam = world().findWithTag("MainCamera")) {
-    float near = 1 - std::clamp(glm::distance(cam->transform().position(), centre) / 45.f, 0.f, 1.f);
-    if (near > 0) cam->sendOperation("Shake", engine::Value::ofFloat(0.85f * near));
-  }
+  // The view shakes, harder the nearer the camera, and dust rises at the blast
+  // (CameraShake.Thump by name).
+  if (engine::GameObject* cam = world().findWithTag("MainCamera"))
+    cam->sendOperation("Thump", engine::Value::ofObject(&object()));
   world().destroy(&object());
 }
 

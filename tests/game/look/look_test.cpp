@@ -131,6 +131,39 @@ TEST_F(LookTest, AGiantsFootfallShakesTheCameraNearby) {
   EXPECT_GT(shake->trauma(), 0.1f) << "the foot coming down does";
 }
 
+TEST_F(LookTest, TheGuideArrowTurnsItsFaceToTheCameraBehindTheHero) {
+  play(8);
+  gm().StartTheGamePlay();
+  seconds(1);
+  engine::Transform& pod = obj("GuideArrow").transform();
+  engine::Transform& arrow = obj("GuideArrow/Arrow").transform();
+  const Vec3 cam = obj("Main Camera").transform().position();
+  const Vec3 toCamera = glm::normalize(cam - arrow.position());
+  EXPECT_LT(cam.y, arrow.position().y) << "the usual view: from behind and below";
+  EXPECT_GT(glm::dot(arrow.up(), toCamera), 0.5f) << "its flat top faces the camera, not its edge";
+  EXPECT_LT(glm::dot(pod.up(), toCamera), 0.3f) << "as a level arrow's would not";
+  auto flat = [](Vec3 v) { return glm::normalize(Vec3(v.x, 0, v.z)); };
+  EXPECT_GT(glm::dot(flat(arrow.forward()), flat(pod.forward())), 0.999f) << "and it still points the way";
+  EXPECT_GT(arrow.forward().y, 0.7f);
+}
+
+TEST_F(LookTest, ABlastNearbyShakesTheViewHardAndRaisesDust) {
+  play(8);
+  gm().StartTheGamePlay();
+  seconds(1);
+  auto* shake = obj("Main Camera").getComponent<game::look::CameraShake>();
+  auto* dust = obj("Effects/Dust").getComponent<engine::ParticleSystem>();
+  ASSERT_TRUE(shake && dust);
+  const float calm = shake->trauma();
+  engine::Transform& hero = obj("Hero").transform();
+  auto barrel = w().loadPrefab("World_ExplosionProp");
+  ASSERT_TRUE(barrel);
+  w().instantiate(*barrel, hero.position() + hero.forward() * 6.f, engine::quatIdentity());
+  seconds(0.15);
+  EXPECT_GT(shake->trauma(), calm + 0.4f) << "harder than a blow";
+  EXPECT_GT(dust->aliveCount(), 10);
+}
+
 TEST_F(LookTest, TheMissionsTaskStaysWhileTimeStandsStillThenGivesWayUntilTheNextOne) {
   play(8);
   auto& label = *obj("Canvas/HUD/MissionText").getComponent<engine::ui::Text>();
