@@ -1,10 +1,14 @@
 #include "game/combat/fighter.h"
 
+#include <cmath>
+
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "game/combat/fighter_enemy.h"
 #include "game/combat/melee.h"
+#include "game/hero/behaviour_manager.h"
+#include "game/hero/orbit_camera.h"
 
 namespace game {
 using namespace engine;
@@ -13,8 +17,8 @@ using anim::Animator;
 namespace {
 
 // Faces `self` towards the nearest of the objects tagged "Enemy" (the first found on a
-// tie); a full look rotation, pitch included.
-void faceNearestEnemy(World& world, Transform& self, std::vector<GameObject*>& scratch) {
+// tie); a full look rotation, pitch included. Returns the one faced, or nullptr.
+GameObject* faceNearestEnemy(World& world, Transform& self, std::vector<GameObject*>& scratch) {
   scratch.clear();
   world.findAllWithTag("Enemy", scratch);
   GameObject* nearest = nullptr;
@@ -25,6 +29,7 @@ void faceNearestEnemy(World& world, Transform& self, std::vector<GameObject*>& s
     if (!nearest || d2 < best) nearest = e, best = d2;
   }
   if (nearest) self.lookAt(nearest->transform().position());
+  return nearest;
 }
 
 }  // namespace
@@ -99,7 +104,20 @@ void Fighter::ResetReactionNumber() {
     if (Animator* a = e->getComponent<Animator>()) a->setInteger("ReactionNumber", 0);
 }
 
-void Fighter::LookAtEnemy() { faceNearestEnemy(world(), transform(), enemies_); }
+void Fighter::LookAtEnemy() {
+  GameObject* enemy = faceNearestEnemy(world(), transform(), enemies_);
+  // On the ground the hero keeps turning to the orbit camera's heading every step, which
+  // would take the turn back before the blow lands: the camera swings round behind him
+  // to the same heading, the shortest way.
+  auto* hero = object().getComponent<hero::BasicBehaviour>();
+  GameObject* rig = hero ? hero->playerCamera.get() : nullptr;
+  auto* cam = rig ? rig->getComponent<hero::ThirdPersonOrbitCam>() : nullptr;
+  if (!enemy || !cam) return;
+  Vec3 to = enemy->transform().position() - transform().position();
+  if (to.x * to.x + to.z * to.z < 1e-8f) return;
+  float heading = glm::degrees(std::atan2(to.x, to.z));
+  cam->angleH += std::remainder(heading - cam->angleH, 360.f);
+}
 
 void Fighter::FreeHands() {
   if (Animator* a = animator()) a->setBool("carrystate", false);

@@ -60,7 +60,9 @@ class Fighter : public engine::Component {
   // "ReactionNumber" back to 0 on the first object tagged "Enemy" (not necessarily the
   // one hit).
   void ResetReactionNumber();
-  void LookAtEnemy();  // faces the nearest "Enemy"; nothing without one
+  // Faces the nearest "Enemy" (nothing without one), and turns the orbit camera of the
+  // hero's BasicBehaviour to the same heading so the ground movement keeps the turn.
+  void LookAtEnemy();
   // Whatever the hero carried is set down ("carrystate" false): both arms are free
   // (the duel begins, a rescued person reaches safety).
   void FreeHands();

@@ -6,7 +6,9 @@
 #include "tests/game/game_fixture.h"
 
 #include "engine/anim/animator.h"
+#include "game/combat/fighter.h"
 #include "game/combat/fighter_enemy.h"
+#include "game/hero/orbit_camera.h"
 #include "game/mission/mission_setup.h"
 
 namespace gametest {
@@ -73,6 +75,46 @@ TEST_F(DuelMission, StandingStillLosesTheLifeBar) {
   EXPECT_TRUE(active(dialogs().failedPanel));
   EXPECT_FLOAT_EQ(life(), 0);
   EXPECT_LT(w().time().time() - start, 120);
+}
+
+// Each of the six buttons lands on a gangster squared off in front of the hero, from
+// the first press, whichever way the camera (and so the hero) looked before: the press
+// turns them both to him, and every attack's limb reaches his "Head" or "Body" within
+// its window at the squaring-off distance.
+TEST_F(DuelMission, EachButtonLandsOnASquaredOffGangsterWhereverTheCameraLooked) {
+  bringOnTheDuel();
+  engine::GameObject& gangster = obj("Mission02/Duel/Gangster1");
+  auto* opponent = gangster.getComponent<game::FighterEnemy>();
+  auto* theirs = gangster.getComponent<engine::anim::Animator>();
+  auto* camera = w().findComponent<game::hero::ThirdPersonOrbitCam>();
+  const char* buttons[] = {"Punch1", "Punch2", "Punch3", "Kick1", "Kick2", "Kick3"};
+  float headings[] = {0, 120, 240};
+  for (const char* b : buttons)
+    for (float off : headings) {
+      SCOPED_TRACE(testing::Message() << b << ", camera turned " << off << " degrees away");
+      opponent->attackCheck = false;  // he squares off and waits
+      for (int f = 0; f < 600; ++f) {
+        opponent->attackCheck = false;
+        engine::Vec3 at = gangster.transform().position();
+        engine::Vec3 away = obj("Hero").transform().position() - at;
+        away.y = 0;
+        obj("Hero").transform().setPosition(at + glm::normalize(away));  // 1 m in front of him
+        frames(1);
+        if (f > 30 && theirs->isState("Movement") && heroAnim().isState("Idle")) break;
+      }
+      camera->angleH += off;
+      frames(3);
+      // A fresh attack: the two-limb carry-over of an earlier combo would test both hands.
+      obj("Hero").getComponent<game::Fighter>()->otherRef2 = nullptr;
+      opponent->enemyHealthAmount = 1;
+      std::string why;
+      ASSERT_TRUE(engine::ui::click(w(), obj(std::string("HeroControls/Actions/Duel/") + b), why)) << why;
+      for (int f = 0; f < 60 && opponent->enemyHealthAmount == 1; ++f) {
+        opponent->attackCheck = false;
+        frames(1);
+      }
+      EXPECT_LT(opponent->enemyHealthAmount, 1);
+    }
 }
 
 }  // namespace
