@@ -144,7 +144,7 @@ constexpr PoseSheet kPoseSheets[] = {
     {"hero", "kick_jump", "simplebody"},      {"hero", "ground_attack", "simplebody"},
     {"hero", "jab_head", "fighter"},          {"hero", "punch_combo", "fighter"},
     {"hero", "hook_left", "fighter"},         {"hero", "kick_body", "fighter"},
-    {"hero", "kick_high", "fighter"},         {"hero", "kick_spin", "fighter"},
+    {"hero", "kick_high", "fighter"},         {"hero", "kick_spin", "fighter_rival"},
     {"hero", "firethrow", "simplebody"},      {"hero", "transform", "simplebody"},
     {"hero", "jump_hero", "simplebody"},      {"hero", "fall_hero", "simplebody"},
     {"hero", "land_hero", "simplebody"},      {"humanoid", "hit", "simplebody"},

@@ -187,7 +187,7 @@ std::array<float, 64> colourShares(const Avatar& a) {
 
 TEST(Content, EveryTwoBodiesDifferInSizeOrColour) {
   const char* bodies[] = {"simplebody", "bigbrute", "bigprowler", "bigstinger", "bigbrute123", "guard",
-                          "officer", "brawler", "fighter", "civilian", "civilian_woman", "civilian_child"};
+                          "officer", "brawler", "fighter", "fighter_rival", "civilian", "civilian_woman", "civilian_child"};
   std::vector<std::shared_ptr<Avatar>> all;
   for (const char* b : bodies) {
     std::string error;

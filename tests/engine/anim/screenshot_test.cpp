@@ -204,7 +204,7 @@ TEST_F(HeroShots, EveryHeroStateHasItsOwnPose) {
 
 TEST_F(HeroShots, LineUpOfEveryBody) {
   const char* bodies[] = {"simplebody", "bigbrute", "bigprowler", "bigstinger", "bigbrute123",
-                          "guard", "officer", "brawler", "fighter", "civilian", "civilian_woman", "civilian_child"};
+                          "guard", "officer", "brawler", "fighter", "fighter_rival", "civilian", "civilian_woman", "civilian_child"};
   float x = 0;
   for (const char* b : bodies) {
     auto avatar = load<Avatar>(b);
