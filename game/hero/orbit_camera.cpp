@@ -87,12 +87,6 @@ void ThirdPersonOrbitCam::lateUpdate() {
   engine::GameObject* hero = player.get();
   if (!hero) return;
   const float dt = world().time().deltaTime();
-  // The first view looks the way the hero was placed (a mission's start pose, set on the
-  // scene's first frame): the ground movement turns him to the camera's heading at once.
-  if (!headingTaken_) {
-    headingTaken_ = true;
-    angleH = hero->transform().eulerAngles().y;
-  }
 
   float x = 0, y = 0;
   if (const auto* input = world().service<engine::Input>()) {

@@ -83,7 +83,6 @@ class ThirdPersonOrbitCam : public engine::Component {
   static constexpr float kMaxPullInSteps = 40;
   bool blocks(const engine::GameObject& hit, bool cameraCounts) const;
   bool refuseNonFinite(const char* op, engine::Vec3 v) const;
-  bool headingTaken_ = false;  // the hero's heading at his first placing, taken once
 };
 
 // Circles its object around the target's first-frame position, about the world
