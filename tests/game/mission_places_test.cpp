@@ -94,7 +94,7 @@ class MissionPlaces : public GameWorld {
   }
 };
 
-constexpr int kMissions[] = {1, 3, 4, 5, 6, 7, 8};
+constexpr int kMissions[] = {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
 TEST_F(MissionPlaces, EveryMissionStartsInItsOwnPlaceWithGuardsAndMarkersInReach) {
   std::vector<Vec3> starts;
@@ -125,6 +125,11 @@ TEST_F(MissionPlaces, EveryMissionStartsInItsOwnPlaceWithGuardsAndMarkersInReach
       EXPECT_EQ(solidAt(at), "") << who << " stands inside it";
       std::string blocker;
       EXPECT_TRUE(reachable(start, at, 1.5f, blocker)) << "no way to " << who << " " << blocker;
+      // A patrol walks its whole route.
+      if (GameObject* route = g->parent()->findChild("Route"))
+        for (GameObject* p : route->children())
+          EXPECT_TRUE(reachable(at, p->transform().position(), 0.6f, blocker))
+              << who << " cannot walk to " << p->name() << " " << blocker;
     }
     for (GameObject* mk : markers(m)) {
       std::string blocker;
