@@ -292,7 +292,7 @@ TEST_F(Ground, KeyboardAndMouseDriveTheHeroWithTheStickHidden) {
   EXPECT_FALSE(obj("HeroControls/Move/LookPad").activeInHierarchy());
   EXPECT_TRUE(obj("HeroControls/Actions/Punch").activeInHierarchy()) << "buttons stay for the mouse";
 
-  faceNorth();
+  standInTheYard();
   Vec3 start = heroPos();
   input().injectKey(SDL_SCANCODE_W, true);
   seconds(1.5f);

@@ -56,10 +56,10 @@ class HeroWorld : public gametest::GameWorld {
   ThirdPersonOrbitCam& cam() { return *obj("Main Camera").getComponent<ThirdPersonOrbitCam>(); }
   Vec3 heroPos() { return hero().transform().position(); }
   float speedParam() { return animator().getFloat("Speed"); }
-  // Turns the hero and the camera toward +z: in the mission scene, from mission 9's
-  // start by the loading dock, that is the open yard.
-  void faceNorth() {
-    hero().transform().setRotation(engine::quatIdentity());
+  // In the mission scene: puts the hero in the middle of the yard, he and the camera
+  // facing the main gate across open ground (the missions start in their own corners).
+  void standInTheYard() {
+    hero().transform().setPositionAndRotation({0, 0.9f, 0}, engine::quatIdentity());
     cam().angleH = 0;
   }
   bool flyCurrent() { return manager().IsCurrentBehaviour(flight().behaviourCode); }

@@ -45,7 +45,7 @@ TEST_F(Views, StandingFlyingAndGiantThroughTheOrbitCamera) {
   play(8);  // mission 9: no opening film takes the hero away
   std::string why;
   ASSERT_TRUE(engine::ui::click(w(), *gm().PlayButton, why)) << why;
-  faceNorth();
+  standInTheYard();
   step(60);
   Coverage standing = measure(shot("hero_standing.png"));
   EXPECT_GT(standing.suit, 800) << "the hero stands in the middle of the picture";
