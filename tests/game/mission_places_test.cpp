@@ -1,6 +1,7 @@
 // The missions' content on the real mission scene: each starts in its own place, its
-// guards stand on the navigation mesh, everything the hero must reach can be walked to
-// from the start, the kill objectives can be met; the guide arrow leads the fight.
+// guards stand on the navigation mesh and can walk their whole routes, everything the
+// hero must reach can be walked to from the start, the kill objectives can be met; the
+// guide arrow leads the fight.
 #include <cmath>
 #include <string>
 #include <vector>
