@@ -1,6 +1,7 @@
 // The giant form on the hero yard: the charge's frame count and the selected hero's
 // button, growth after 2 s, the giant phase's frame count, the shrink after 2.5 s, a
-// selection changed during the growth, and the effect switched off on the way back.
+// selection changed during the growth, the change's own pose, and the effect switched off
+// on the way back.
 #include "engine/anim/figure.h"
 #include "engine/platform/prefs.h"
 #include "tests/game/hero/hero_fixture.h"
@@ -98,6 +99,22 @@ TEST_F(Giant, GrowthShrinkAndTheFrameCountsBetween) {
   EXPECT_FALSE(animator().getBool("Transforming")) << "a later fire throw is a throw again";
   EXPECT_FALSE(shown("Hero/FireBlast")) << "the effect object is switched off";
   EXPECT_FLOAT_EQ(move().runSpeed, 0.7f) << "not the initial 1";
+}
+
+TEST_F(Giant, AShrinkThatStartsDuringTheGrowthKeepsTheChangesPoseNotTheFireThrow) {
+  Prefs::setInt("SelectedHorse", 0);
+  yard();
+  step(20);  // a nearly empty gauge: drained to 0.05 within the growth
+  giant().playertransformbig();
+  bool shrank = false, threw = false;
+  for (int i = 0; i < 95; ++i) {
+    step(1);
+    shrank = shrank || !VuraTransformManager::isVura;
+    threw = threw || animator().isState("Firethrow") || (animator().inTransition() && animator().nextStateName() == "Firethrow");
+  }
+  EXPECT_TRUE(shrank) << "the shrink started during the growth";
+  EXPECT_FALSE(threw) << "the change's pose starts again instead";
+  EXPECT_TRUE(animator().isState("Transform")) << animator().stateName();
 }
 
 TEST_F(Giant, TheHeroSelectedWhenTheGrowthEndsIsTheOneShown) {
