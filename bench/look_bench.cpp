@@ -4,7 +4,8 @@
 // the start at 1280×720 and 2400×1080. One line per mission: median and 95th-percentile
 // frame time, draw calls, triangles, heap allocations a frame; then the medians' median.
 //   look_bench [--frames N] [--missions FIRST-LAST] [--out DIR] [--no-pictures]
-//   (with pictures, also each mission's hero taking a strong blow, and a blast nearby)
+//   (with pictures, also each mission's hero punching the nearest guard, taking a strong
+//   blow, and a blast nearby)
 //                 [--figures] (instead: every figure in content/figures close up, whole
 //                 and head, in a small lit yard)
 //                 [--poses] (instead: the poses that must read as themselves, each clip
@@ -22,6 +23,7 @@
 
 #include "app/modules.h"
 #include "app/scenario.h"
+#include "engine/anim/animator.h"
 #include "engine/anim/avatar.h"
 #include "engine/anim/clip.h"
 #include "engine/anim/figure.h"
@@ -228,11 +230,35 @@ bool posePictures(engine::World& world, engine::Renderer& r, const std::string& 
   return true;
 }
 
-// A strong blow on the hero (flash, sparks, shake), then a blast a few metres ahead
-// (fireball, dust, a bigger shake): the moments that must land.
+// The nearest active enemy stood at arm's length in front of the hero, facing him, and
+// the hero's straight punch at its full reach: a fight as the camera sees it.
+void fight(engine::World& world, engine::Renderer& r, engine::GameObject& hero, const std::string& stem) {
+  std::vector<engine::GameObject*> enemies;
+  world.findAllWithTag("Enemy", enemies);
+  const engine::Vec3 at = hero.transform().position();
+  engine::GameObject* nearest = nullptr;
+  float best = 1e9f;
+  for (engine::GameObject* e : enemies) {
+    if (!e->activeInHierarchy() || !e->getComponent<engine::anim::Animator>()) continue;
+    const float d = glm::distance(e->transform().position(), at);
+    if (d < best) best = d, nearest = e;
+  }
+  if (!nearest) return;
+  const engine::Vec3 ahead = hero.transform().forward();
+  nearest->transform().setPosition(at + ahead * 1.2f);
+  nearest->transform().setRotation(engine::quatLookRotation(-ahead));
+  auto* animator = hero.getComponent<engine::anim::Animator>();
+  if (!animator || !animator->play("Straight Punch")) return;
+  for (int f = 0; f < 17; ++f) world.frame(1.f / 60.f);
+  pictures(world, r, stem + "_fight");
+}
+
+// A fight, a strong blow on the hero (flash, sparks, shake), then a blast a few metres
+// ahead (fireball, dust, a bigger shake): the moments that must land.
 void moments(engine::World& world, engine::Renderer& r, const std::string& stem) {
   engine::GameObject* hero = world.findWithTag("Player");
   if (!hero || !hero->activeInHierarchy()) return;
+  fight(world, r, *hero, stem);
   hero->sendOperation("Blow", engine::Value::ofFloat(30));
   for (int f = 0; f < 3; ++f) world.frame(1.f / 60.f);
   pictures(world, r, stem + "_blow");
