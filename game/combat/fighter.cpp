@@ -124,6 +124,7 @@ void Fighter::FreeHands() {
 }
 
 void Fighter::fixedUpdate() {
+  blows_.beginStep(world().time().frameCount());
   hitBoxCollisionActiveTime -= world().time().fixedDeltaTime();
   // Away from a duel the hero's "Movement" must not undo the rescue scenes' slow motion:
   // the reset belongs to the opponents' slow blows, so it waits for an opponent.
@@ -153,7 +154,9 @@ void Fighter::strike(Collider& found, int reactionNumber, float damage, bool log
   FighterEnemy* enemy = root->getComponent<FighterEnemy>();
   // Guards are tagged "Enemy" too; their hit boxes take blows through their health.
   if (!a || !enemy) return;
+  if (blows_.struckEarlier(root)) return;
   if (!combat::melee::takesBlow(*a, "Movement")) return;
+  blows_.mark(root);
   if (log) logLine(found.object().name(), " ", root->name());
   combat::melee::sendReaction(*a, reactionNumber);
   invoke("ResetReactionNumber", 0.1f);

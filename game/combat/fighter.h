@@ -8,6 +8,8 @@
 // and loses 0.15 of its health (0.08 per collider found once a two-limb punch has been
 // armed, until the hero passes through "Movement"). Passing through "Movement" clears
 // the attack and sets the time scale back to 1 (the end of an opponent's slow motion).
+// An opponent struck in one physics step is spared by the later steps of the same
+// rendered frame (melee::FrameBlows), so a slow frame does not land one blow twice.
 //
 //   attack          HitNumber  limb(s)                  layer   window
 //   PunchButton1    1          hitBoxRightHand          Head    0.5 s
@@ -24,6 +26,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/physics/collider.h"
+#include "game/combat/melee.h"
 
 namespace game {
 
@@ -80,6 +83,7 @@ class Fighter : public engine::Component {
   std::vector<engine::Collider*> found_;
   std::vector<engine::Collider*> found2_;
   std::vector<engine::GameObject*> enemies_;
+  combat::melee::FrameBlows blows_;
 };
 
 // Six buttons that only play `player`'s attacks, turned towards the last of `enemy`.

@@ -109,6 +109,7 @@ void FighterEnemy::takeBlow(float amount) {
 }
 
 void FighterEnemy::fixedUpdate() {
+  blows_.beginStep(world().time().frameCount());
   // 1. defeat
   if (enemyHealthAmount <= 0 && enemyHealthAmount > -0.2f) {
     if (Animator* a = animator()) a->setTrigger("Death");
@@ -185,7 +186,8 @@ void FighterEnemy::LaunchAttack(Collider& other, const std::string& layerMaskNam
     GameObject* root = combat::melee::characterRoot(found_[i]->object(), "Player");
     if (!root) continue;
     Animator* hero = root->getComponent<Animator>();
-    if (hero && combat::melee::takesBlow(*hero, "Idle")) {
+    if (hero && !blows_.struckEarlier(root) && combat::melee::takesBlow(*hero, "Idle")) {
+      blows_.mark(root);
       combat::melee::sendReaction(*hero, reactionNumber);
       invoke("ResetReactionNumber", 0.1f);
       if (GameObject* bar = playerHealth.get())

@@ -10,6 +10,9 @@
 // free); the look-ahead ray (2.8 m straight ahead from 0.7 m up: the hero on it starts
 // the close-attack sequence, a first punch or kick at most every 2 s).
 //
+// A blow lands on the hero once per rendered frame however many physics steps the frame
+// holds (melee::FrameBlows): his controller only takes the reaction at the frame's end.
+//
 // Slow motion: every accepted first punch or kick counts; the third plays at time scale
 // 0.3 while it strikes, and when it clears the game runs at 0.5 for a step and the count
 // falls back to 1, so from then on every second close attack is slow.
@@ -31,6 +34,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/ui/components.h"
+#include "game/combat/melee.h"
 
 namespace game {
 
@@ -107,6 +111,7 @@ class FighterEnemy : public engine::Component {
   engine::Ref<engine::anim::Animator> anim_;
   std::vector<engine::Collider*> found_;
   std::vector<engine::GameObject*> controllers_;  // "GameController" objects, reused
+  combat::melee::FrameBlows blows_;
   bool counted_ = false;
   static int live_;
 };

@@ -45,4 +45,21 @@ bool* walkerSwitch() {
   return found;
 }
 
+void FrameBlows::beginStep(uint64_t frame) {
+  if (frame != frame_) {
+    frame_ = frame;
+    step_ = 0;
+    entries_.clear();
+  }
+  ++step_;
+}
+
+bool FrameBlows::struckEarlier(const void* who) const {
+  for (const Entry& e : entries_)
+    if (e.who == who && e.step != step_) return true;
+  return false;
+}
+
+void FrameBlows::mark(const void* who) { entries_.push_back({who, step_}); }
+
 }  // namespace game::combat::melee

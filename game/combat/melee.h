@@ -16,6 +16,7 @@
 // "ReactionNumber"/"ReactionTrigger"/"ActionToReaction" on the one they hit. Buttons and
 // the physics step call in; the opponent's walker (NavMeshMovement) is told to stand by
 // its shared switch, reached by name.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,5 +49,28 @@ void limbOverlap(engine::World& world, const engine::Collider& limb, std::string
 // The shared walker switch (NavMeshMovement.canMove) when the walkers are part of the
 // game, else nullptr.
 bool* walkerSwitch();
+
+// The characters a fighter struck in this rendered frame. A struck character's controller
+// takes its reaction only in the frame's animation pass, so through the later physics
+// steps of the same frame it still reads as open to blows: a slow frame of several steps
+// would land one blow several times, and a slow phone would lose a duel faster. A
+// character struck in one step is therefore spared by the later steps of that frame;
+// within one step every collider found still counts.
+class FrameBlows {
+ public:
+  FrameBlows() { entries_.reserve(8); }
+  void beginStep(uint64_t frame);            // at the start of each physics step
+  bool struckEarlier(const void* who) const;  // in an earlier step of this frame
+  void mark(const void* who);
+
+ private:
+  struct Entry {
+    const void* who;
+    int step;
+  };
+  std::vector<Entry> entries_;
+  uint64_t frame_ = ~uint64_t(0);
+  int step_ = 0;
+};
 
 }  // namespace game::combat::melee

@@ -117,5 +117,45 @@ TEST_F(DuelMission, EachButtonLandsOnASquaredOffGangsterWhereverTheCameraLooked)
     }
 }
 
+// On a slow device a rendered frame holds several physics steps, and a struck fighter's
+// controller takes the reaction only once per frame: a blow still lands once. At 15
+// frames a second (three or four steps a frame) each of the gangster's blows costs the
+// hero a tenth and a jab costs the gangster 0.15, as at 60.
+TEST_F(DuelMission, AtFifteenFramesASecondEachBlowLandsOnce) {
+  bringOnTheDuel();
+  const float slow = 1.f / 15;
+  engine::GameObject& gangster = obj("Mission02/Duel/Gangster1");
+  auto* opponent = gangster.getComponent<game::FighterEnemy>();
+  std::vector<float> drops;
+  float last = life();
+  double start = w().time().time();
+  while (!active(dialogs().failedPanel) && w().time().time() - start < 120) {
+    w().frame(slow);
+    if (life() != last) drops.push_back(last - life()), last = life();
+  }
+  ASSERT_TRUE(active(dialogs().failedPanel)) << "standing still still loses";
+  EXPECT_EQ(drops.size(), 10u);
+  for (float d : drops) EXPECT_NEAR(d, 0.1f, 1e-4f);
+  EXPECT_GT(w().time().time() - start, 15) << "ten blows, one every 2 s";
+
+  bringOnTheDuel();
+  for (int f = 0; f < 600; ++f) {
+    opponent = obj("Mission02/Duel/Gangster1").getComponent<game::FighterEnemy>();
+    opponent->attackCheck = false;
+    float d = glm::length(obj("Mission02/Duel/Gangster1").transform().position() - obj("Hero").transform().position());
+    if (f > 30 && d < 1.1f && heroAnim().isState("Idle") &&
+        obj("Mission02/Duel/Gangster1").getComponent<engine::anim::Animator>()->isState("Movement"))
+      break;
+    w().frame(slow);
+  }
+  std::string why;
+  ASSERT_TRUE(engine::ui::click(w(), obj("HeroControls/Actions/Duel/Punch1"), why)) << why;
+  for (int f = 0; f < 15; ++f) {
+    opponent->attackCheck = false;
+    w().frame(slow);
+  }
+  EXPECT_NEAR(opponent->enemyHealthAmount, 0.85f, 1e-4f);
+}
+
 }  // namespace
 }  // namespace gametest
