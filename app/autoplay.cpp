@@ -41,6 +41,7 @@ constexpr float kStrikeEvery = 0.25f;
 // In a duel a blow only lands on a fighter standing idle: the next attack goes in as
 // soon as the last one ends (a tap during a swing is not taken).
 constexpr float kDuelStrikeEvery = 0.1f;
+constexpr float kIndexEvery = 2;  // game seconds between looks over the whole scene
 constexpr float kCornerReached = 0.8f;
 constexpr int kStoppedFrames = 1200;  // frames at time scale 0 before the bot gives up
 const char* const kMissionScene = "M_GamePlay";
@@ -105,6 +106,13 @@ void walkActive(GameObject* o, Visit&& visit) {
   for (GameObject* ch : o->children()) walkActive(ch, visit);
 }
 
+template <class Visit>
+void walkAll(GameObject* o, Visit&& visit) {
+  if (o->destroyed()) return;
+  visit(*o);
+  for (GameObject* ch : o->children()) walkAll(ch, visit);
+}
+
 const char* endName(MissionResult::End e) {
   switch (e) {
     case MissionResult::End::Won: return "won";
@@ -137,9 +145,13 @@ void Autoplayer::report(const MissionResult& r, double wall, int attempt) const 
           " (heading for " + r.lastGoal + (r.lastHint.empty() ? "" : ", hint \"" + r.lastHint + "\"") + ")";
   if (r.contentFault) why = "content fault: " + why;
   std::string tryText = attempt > 1 ? ", try " + std::to_string(attempt) : "";
-  std::printf("autoplay: mission %d %s in %.1f s of game time (limit %d s, %.1f s headless%s), health %d%s%s\n", r.mission,
-              endName(r.end), double(r.seconds), r.limit, wall, tryText.c_str(), r.health, asked ? "" : ": ",
-              asked ? "" : why.c_str());
+  // The play's own speed, without the loading: frames a second and game time over wall time.
+  const double fps = r.playWall > 0 ? double(r.frames) / r.playWall : 0;
+  const double times = r.playWall > 0 ? double(r.seconds) / r.playWall : 0;
+  std::printf("autoplay: mission %d %s in %.1f s of game time (limit %d s, %.1f s headless%s; play %.0f frames/s, %.0fx real time), "
+              "health %d%s%s\n",
+              r.mission, endName(r.end), double(r.seconds), r.limit, wall, tryText.c_str(), fps, times, r.health,
+              asked ? "" : ": ", asked ? "" : why.c_str());
   std::fflush(stdout);
 }
 
@@ -231,6 +243,8 @@ MissionResult Autoplayer::playLoaded(int mission) {
   MissionResult r;
   r.mission = mission;
   mem_ = {};  // no steering memory from the last mission
+  index_ = {};
+  index_.builtAt = -1e9f;
   // The start screen: tap play (past any ad over it) until the start screen is gone.
   std::string why = "no play button";
   bool started = false;
@@ -250,6 +264,8 @@ MissionResult Autoplayer::playLoaded(int mission) {
     return r;
   }
   const double start = world_.time().time();
+  const auto wallStart = std::chrono::steady_clock::now();
+  const uint64_t firstFrame = world_.time().frameCount();
   if (auto* clock = world_.findComponent<game::TimeController_ZI3>(true)) r.limit = clock->limit();
   mem_.startShotAt = float(start) + 1;
   int stoppedFrames = 0;
@@ -291,6 +307,8 @@ MissionResult Autoplayer::playLoaded(int mission) {
     frame();
   }
   stick(0, 0);
+  r.playWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  r.frames = long(world_.time().frameCount() - firstFrame);
   r.seconds = float(world_.time().time() - start);
   r.health = heroHealth();
   // A win is a win only inside the mission's time, shown or not.
@@ -349,7 +367,7 @@ void Autoplayer::checkContent(const View& v, const Goal& g, MissionResult& r) {
   }
   // The count on the HUD against the guards there are to beat (a spawner makes more).
   int toGo = 0;
-  if (auto* objectives = world_.findComponent<game::ObjectiveHandler_ZI3>()) {
+  if (auto* objectives = index_.objectives.get()) {
     engine::ui::Text* t = objectives->enemytext.get();
     if (t && t->object().activeInHierarchy()) toGo = std::atoi(t->text.c_str());
   }
@@ -366,13 +384,9 @@ void Autoplayer::checkContent(const View& v, const Goal& g, MissionResult& r) {
 }
 
 bool Autoplayer::spawnerRunning() const {
-  for (GameObject* root : world_.sceneRoots()) {
-    bool found = false;
-    walkActive(root, [&](GameObject& o) {
-      if (auto* s = o.getComponent<game::Spawner>(); s && s->enabled() && s->ObjectSpawn.get()) found = true;
-    });
-    if (found) return true;
-  }
+  for (const auto& o : index_.spawners)
+    if (GameObject* g = o.get(); g && g->activeInHierarchy())
+      if (auto* s = g->getComponent<game::Spawner>(); s && s->enabled() && s->ObjectSpawn.get()) return true;
   return false;
 }
 
@@ -424,7 +438,10 @@ GameObject* Autoplayer::buttonLabelled(const std::string& label) const {
   return found;
 }
 
-void Autoplayer::frame() { world_.frame(options_.frameTime); }
+void Autoplayer::frame() {
+  world_.frame(options_.frameTime);
+  if (options_.afterFrame) options_.afterFrame();
+}
 
 std::string Autoplayer::buttonsShown() const {
   std::string list;
@@ -443,8 +460,32 @@ bool Autoplayer::dismissInterruptions() {
   return false;
 }
 
+void Autoplayer::indexScene() {
+  index_ = {};
+  index_.builtAt = float(world_.time().time());
+  for (GameObject* root : world_.sceneRoots())
+    walkAll(root, [&](GameObject& o) {
+      // The markers a mission shows where the hero is to go: objective checkpoints and
+      // rescue destinations.
+      if (o.getComponent<game::rescue::CheckPoint>() || o.getComponent<game::rescue::DestinationPicker>())
+        index_.markers.emplace_back(&o);
+      if (o.getComponent<game::Spawner>()) index_.spawners.emplace_back(&o);
+      if (!o.getComponent<engine::ui::Button>()) return;
+      for (GameObject* ch : o.children())
+        if (auto* t = ch->getComponent<engine::ui::Text>())
+          for (const char* label : kActionLabels)
+            if (t->text == label) index_.actionButtons.emplace_back(&o);
+    });
+  index_.duel = findObjectByPath(world_, kDuel);
+  if (GameObject* bar = findObjectByPath(world_, kLifeBar)) index_.lifeBar = bar->getComponent<engine::ui::Image>();
+  index_.pod = world_.findComponent<game::TargetPod>(true);
+  index_.objectives = world_.findComponent<game::ObjectiveHandler_ZI3>(true);
+  for (size_t i = 0; i < std::size(kTransform); ++i) index_.transform[i] = findObjectByPath(world_, kTransform[i]);
+}
+
 Autoplayer::View Autoplayer::look() {
   View v;
+  const float now = float(world_.time().time());
   GameObject* hero = world_.findWithTag("Player");
   GameObject* camera = world_.findWithTag("MainCamera");
   if (!hero || !camera) return v;
@@ -463,27 +504,16 @@ Autoplayer::View Autoplayer::look() {
       v.nearestFoe = e;
     }
   }
-  for (GameObject* root : world_.sceneRoots())
-    walkActive(root, [&](GameObject& o) {
-      // The markers a mission shows where the hero is to go: objective checkpoints and
-      // rescue destinations.
-      if (o.getComponent<game::rescue::CheckPoint>() || o.getComponent<game::rescue::DestinationPicker>())
-        v.markers.push_back(o.transform().position());
-    });
-  GameObject* duel = findObjectByPath(world_, kDuel);
+  if (now >= index_.builtAt + kIndexEvery || now < index_.builtAt) indexScene();
+  for (const auto& m : index_.markers)
+    if (GameObject* o = m.get(); o && o->activeInHierarchy()) v.markers.push_back(o->transform().position());
+  GameObject* duel = index_.duel.get();
   v.duel = duel && duel->activeInHierarchy();
-  if (GameObject* bar = findObjectByPath(world_, kLifeBar))
-    if (auto* fill = bar->getComponent<engine::ui::Image>()) v.life = fill->fillAmount();
-  if (auto* pod = world_.findComponent<game::TargetPod>()) v.arrowTarget = pod->arrowTarget.get();
-  for (GameObject* root : world_.sceneRoots())
-    walkActive(root, [&](GameObject& o) {
-      auto* b = o.getComponent<engine::ui::Button>();
-      if (!b || !b->interactable) return;
-      for (GameObject* ch : o.children())
-        if (auto* t = ch->getComponent<engine::ui::Text>(); t && ch->activeInHierarchy())
-          for (const char* label : kActionLabels)
-            if (t->text == label) v.actionButtons.push_back(&o);
-    });
+  if (engine::ui::Image* fill = index_.lifeBar.get()) v.life = fill->fillAmount();
+  if (auto* pod = index_.pod.get()) v.arrowTarget = pod->arrowTarget.get();
+  for (const auto& b : index_.actionButtons)
+    if (GameObject* o = b.get(); o && o->activeInHierarchy())
+      if (auto* button = o->getComponent<engine::ui::Button>(); button && button->interactable) v.actionButtons.push_back(o);
   return v;
 }
 
@@ -547,9 +577,9 @@ void Autoplayer::act(const View& v, const Goal& goal) {
   // Grown for a fight only: the rescues carry people in the normal form, and the duel's
   // six buttons are the normal form's.
   if (g.kind == Goal::Kind::Foe && v.foeDistance < kEngageRange && now >= mem_.nextTransformAt && !v.duel)
-    for (const char* path : kTransform)
-      if (GameObject* b = findObjectByPath(world_, path); b && b->activeInHierarchy()) {
-        tap(path);
+    for (const auto& button : index_.transform)
+      if (GameObject* b = button.get(); b && b->activeInHierarchy()) {
+        tap(*b);
         mem_.nextTransformAt = now + 2;
         break;
       }

@@ -30,10 +30,13 @@
 // and the money from the preference store. `--until N` ends it after mission N.
 //
 // Each mission gives one line: "autoplay: mission N won|lost|undecided in T s of game
-// time (limit L s, W s headless), health H" and, when it did not end as asked, why; a
+// time (limit L s, W s headless; play F frames/s, Xx real time), health H" and, when it did not end as asked, why; a
 // success panel after the time limit does not count as a win. Content that cannot be
 // played fails the mission with the reason: a guard off the navigation mesh, a marker
 // or guard the map has no way to, a kill count larger than the guards left to beat.
+//
+// `--watch` plays in a window on the same virtual clock (as fast as the window shows
+// frames), to watch it or to count draw calls with `--stats`.
 //
 // `--shots DIR` writes two pictures a mission (the renderer's size, 1280x720 by
 // default): "mNN-start.png" a second after play, "mNN-fight.png" a second into the
@@ -44,10 +47,14 @@
 // Extending it: add a goal kind to `Autoplayer::chooseGoal` (props to break, rescue
 // hand-overs, duel buttons) and its inputs to `Autoplayer::act`; keep perception in
 // `look` so what the bot may know stays in one place.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/scenario.h"
+#include "engine/ui/components.h"
+#include "game/mission/objectives.h"
+#include "game/mission/target_pod.h"
 #include "engine/core/math.h"
 #include "engine/core/world.h"
 
@@ -61,6 +68,7 @@ struct AutoplayOptions {
   bool verbose = false;      // a line whenever the bot's goal changes
   std::string shotsDir;      // pictures of each mission at its start and in its first fight
   int retries = 2;           // whole game: "Retry" after a loss, this many times a mission
+  std::function<void()> afterFrame;  // in a window: show the frame, take the window's events
   int until = 0;             // whole game: stop after winning this mission (0: all fifteen)
 };
 
@@ -69,6 +77,8 @@ struct MissionResult {
   enum class End { Won, Lost, Undecided } end = End::Undecided;
   float seconds = 0;  // game time from the tap on play to the panel
   int limit = 0;      // the mission's time limit in seconds (0: none found)
+  double playWall = 0;  // wall seconds of the play, from the tap on play (no loading)
+  long frames = 0;      // frames played in that time
   int health = 0;     // the hero's hit points at the end
   std::string why;    // when it did not end as asked
   std::string lastGoal, lastHint;  // what the bot headed for at the end, the hint banner
@@ -117,6 +127,7 @@ class Autoplayer {
   void shoot(int mission, const char* moment);
   bool spawnerRunning() const;
   View look();
+  void indexScene();
   Goal chooseGoal(const View& v) const;
   void act(const View& v, const Goal& g);
   void steerTowards(const View& v, engine::Vec3 point, bool allowRun);
@@ -158,6 +169,17 @@ class Autoplayer {
     float pathShortSince = -1;
     std::vector<engine::Ref<engine::GameObject>> checkedGuards;  // looked at for standing on the map
   } mem_;
+  // What the mission's scene holds that the bot looks at every frame, found by one walk
+  // over the scene every couple of seconds (objects made since then join at the next).
+  struct Index {
+    float builtAt = -1e9f;
+    std::vector<engine::Ref<engine::GameObject>> markers, actionButtons, spawners;
+    engine::Ref<engine::GameObject> duel;
+    engine::Ref<engine::GameObject> transform[4];
+    engine::Ref<engine::ui::Image> lifeBar;
+    engine::Ref<game::TargetPod> pod;
+    engine::Ref<game::ObjectiveHandler_ZI3> objectives;
+  } index_;
 };
 
 }  // namespace app

@@ -42,6 +42,7 @@ struct Options {
   std::string shots;
   int retries = 2;
   int until = 0;
+  bool watch = false;  // autoplay in a window
 };
 
 void usage() {
@@ -54,6 +55,7 @@ void usage() {
       "  --lose                autoplay: play to lose (exit 0 when the missions were lost)\n"
       "  --verbose             autoplay: say where the bot heads\n"
       "  --shots DIR           autoplay: pictures of each mission at its start and in its first fight\n"
+      "  --watch               autoplay in a window (to watch it, and to count draw calls with --stats)\n"
       "  --until N             autoplay, whole game: end after winning mission N\n"
       "  --retries N           autoplay, whole game: tries again after a loss up to N times a mission (default 2)\n"
       "  --events FILE         write the event log (JSON lines)\n"
@@ -106,6 +108,7 @@ bool parse(int argc, char** argv, Options& o) {
     else if (a == "--lose") o.lose = true;
     else if (a == "--verbose") o.verbose = true;
     else if (a == "--shots") o.shots = next("a folder");
+    else if (a == "--watch") o.watch = true;
     else if (a == "--until") o.until = wholeNumber<int>(a, next("a number"), 1, 15, "a mission number from 1 to 15");
     else if (a == "--retries") o.retries = wholeNumber<int>(a, next("a number"), 0, 100, "a whole number from 0 to 100");
     else if (a == "--events") o.events = next("a file");
@@ -138,6 +141,7 @@ std::string defaultDataDir() {
 int main(int argc, char** argv) {
   Options opt;
   if (!parse(argc, argv, opt)) return 2;
+  if (opt.autoplay && opt.watch) opt.headless = false;
   if (opt.dataDir.empty()) opt.dataDir = defaultDataDir();
   std::error_code ec;
   std::filesystem::create_directories(opt.dataDir, ec);
@@ -185,6 +189,11 @@ int main(int argc, char** argv) {
     ao.retries = opt.retries;
     ao.until = opt.until;
     ao.shotsDir = opt.shots;
+    if (opt.watch)
+      ao.afterFrame = [&] {
+        if (!modules.pumpEvents()) world.quit();
+        else modules.present();
+      };
     if (!ao.shotsDir.empty()) std::filesystem::create_directories(ao.shotsDir, ec);
     app::Autoplayer bot(world, ao, modules.scenarioHooks());
     status = bot.run();

@@ -51,9 +51,9 @@ foreach(run RANGE 1 ${RUNS})
   set(line-${run} "${shown}")
 endforeach()
 if(RUNS GREATER 1)
-  # The headless wall-clock figure differs between runs; the rest must not.
-  string(REGEX REPLACE "[0-9.]+ s headless" "" a "${line-1}")
-  string(REGEX REPLACE "[0-9.]+ s headless" "" b "${line-2}")
+  # The headless wall-clock figures differ between runs; the rest must not.
+  string(REGEX REPLACE "[0-9.]+ s headless[^)]*" "" a "${line-1}")
+  string(REGEX REPLACE "[0-9.]+ s headless[^)]*" "" b "${line-2}")
   if(NOT a STREQUAL b)
     message(FATAL_ERROR "two runs with the same seed ended differently:\n${line-1}\n${line-2}")
   endif()
