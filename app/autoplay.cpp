@@ -13,6 +13,7 @@
 #include "engine/ui/controls.h"
 #include "game/combat/health_manager.h"
 #include "engine/platform/prefs.h"
+#include "game/enemies/guards.h"
 #include "game/mission/game_dialogs.h"
 #include "game/mission/game_manager.h"
 #include "game/mission/mission_setup.h"
@@ -41,6 +42,7 @@ constexpr float kStrikeEvery = 0.25f;
 // In a duel a blow only lands on a fighter standing idle: the next attack goes in as
 // soon as the last one ends (a tap during a swing is not taken).
 constexpr float kDuelStrikeEvery = 0.1f;
+constexpr float kArmedFirstBy = 8;  // m: how much nearer an armed guard counts when choosing whom to fight
 constexpr float kIndexEvery = 2;  // game seconds between looks over the whole scene
 constexpr float kCornerReached = 0.8f;
 constexpr int kStoppedFrames = 1200;  // frames at time scale 0 before the bot gives up
@@ -97,6 +99,11 @@ bool standing(GameObject& o) {
       return false;
   }
   return true;
+}
+
+// A guard with a gun in his hands: the chaser and the sentry carry one, the brawler not.
+bool armed(GameObject& o) {
+  return o.getComponent<game::enemies::ShooterControler>() || o.getComponent<game::enemies::EnemyShoot>();
 }
 
 template <class Visit>
@@ -495,11 +502,16 @@ Autoplayer::View Autoplayer::look() {
 
   std::vector<GameObject*> enemies;
   world_.findAllWithTag("Enemy", enemies);
+  float bestRank = 1e9f;
   for (GameObject* e : enemies) {
     if (!e->activeInHierarchy() || !standing(*e)) continue;
     v.guards.push_back(e);
     float d = flatDistance(v.hero, e->transform().position());
-    if (d < kSightRange && d < v.foeDistance) {
+    // A guard with a gun hurts from afar, one with fists only in reach (and he comes to
+    // the hero anyway): the armed ones first, as if they stood this much nearer.
+    float rank = d - (armed(*e) ? kArmedFirstBy : 0.f);
+    if (d < kSightRange && rank < bestRank) {
+      bestRank = rank;
       v.foeDistance = d;
       v.nearestFoe = e;
     }
