@@ -2,9 +2,11 @@
 # seed. Passes when every run ends as asked (exit 0), every won mission's game time is
 # inside the limit the line reports and, for two runs, both print the same lines and
 # write the same event log.
-#   -DIRONHOLD=exe -DWORK=folder [-DLEVEL=N [-DLOSE=ON] | -DUNTIL=N] [-DRUNS=2]
+#   -DIRONHOLD=exe -DWORK=folder [-DLEVEL=N [-DLOSE=ON] | [-DUNTIL=N] [-DRETRIES=N]] [-DRUNS=2]
+#   [-DSHOTS=folder]
 #   [-DCONTENT=folder -DMISSION_FILE=file -DEXPECT=regex]
-# Without LEVEL it plays the whole game from the consent screen (up to mission UNTIL).
+# Without LEVEL it plays the whole game from the consent screen (up to mission UNTIL,
+# trying a lost mission again up to RETRIES times, as a player would).
 # With CONTENT and MISSION_FILE it copies the content there with MISSION_FILE as mission
 # 9 and expects the run to fail with a line matching EXPECT.
 if(NOT RUNS)
@@ -13,8 +15,17 @@ endif()
 set(args --autoplay --seed 7)
 if(LEVEL)
   list(APPEND args --level ${LEVEL})
-elseif(UNTIL)
-  list(APPEND args --until ${UNTIL} --retries 0)
+else()
+  if(UNTIL)
+    list(APPEND args --until ${UNTIL})
+  endif()
+  if(NOT RETRIES)
+    set(RETRIES 0)
+  endif()
+  list(APPEND args --retries ${RETRIES})
+endif()
+if(SHOTS)
+  list(APPEND args --shots ${SHOTS})
 endif()
 if(LOSE)
   list(APPEND args --lose)
