@@ -111,10 +111,14 @@ FrameStats::~FrameStats() {
 void FrameStats::frameStart(engine::World&) {
   const int64_t now = nowNs();
   const int64_t allocations = engine::heapAllocationsThisThread();
-  if (started_) finishFrame(double(now - frameStartNs_) / 1e6, allocations < 0 ? -1 : allocations - allocationsAtStart_);
+  const int64_t driver = engine::heapAllocationsApartThisThread();
+  if (started_)
+    finishFrame(double(now - frameStartNs_) / 1e6, allocations < 0 ? -1 : allocations - allocationsAtStart_,
+                driver < 0 ? -1 : driver - driverAllocationsAtStart_);
   started_ = true;
   frameStartNs_ = now;
   allocationsAtStart_ = allocations;
+  driverAllocationsAtStart_ = driver;
   physicsMsThisFrame_ = 0;
 }
 
@@ -123,7 +127,7 @@ void FrameStats::physicsStep(engine::World&, float) {
   if (physics_) physicsMsThisFrame_ += physics_->stats().stepMicros / 1000;
 }
 
-void FrameStats::finishFrame(double frameMs, int64_t allocations) {
+void FrameStats::finishFrame(double frameMs, int64_t allocations, int64_t driverAllocations) {
   FrameFigures& f = last_;
   f.frameMs = frameMs;
   f.physicsMs = physicsMsThisFrame_;
@@ -135,6 +139,7 @@ void FrameStats::finishFrame(double frameMs, int64_t allocations) {
   if (physics_) f.awakeBodies = physics_->stats().bodies - physics_->stats().sleepingBodies;
   f.agents = navigation_ ? int(navigation_->agentCount()) : 0;
   f.allocations = allocations;
+  f.driverAllocations = driverAllocations;
 
   // The frame ended when this one began: one frame's time before the clock's now.
   const double endedAt = world_.time().unscaledTime() - world_.time().unscaledDeltaTime();
@@ -151,6 +156,7 @@ void FrameStats::finishFrame(double frameMs, int64_t allocations) {
   if (allocations >= 0) {
     recordAllocations_ += allocations;
     recordMaxAllocations_ = std::max(recordMaxAllocations_, allocations);
+    recordDriverAllocations_ += std::max<int64_t>(driverAllocations, 0);
   }
   if (endedAt + 1e-6 >= nextRecordTime_) {
     writeRecord();
@@ -187,17 +193,19 @@ void FrameStats::writeRecord() {
     std::snprintf(fields, sizeof fields,
                   "\"frames\":%d,\"frame_ms_mean\":%.3f,\"frame_ms_p95\":%.3f,\"frame_ms_max\":%.3f,"
                   "\"physics_ms\":%.3f,\"navigation_ms\":%.3f,\"draw_calls\":%d,\"triangles\":%d,"
-                  "\"awake_bodies\":%d,\"agents\":%d,\"allocations\":%lld,\"allocations_max\":%lld",
+                  "\"awake_bodies\":%d,\"agents\":%d,\"allocations\":%lld,\"allocations_max\":%lld,"
+                  "\"allocations_driver\":%lld",
                   recordFrames_, meanMs_, p95Ms_, recordMaxMs_, recordPhysicsMs_ / frames,
                   recordNavigationMs_ / frames, last_.drawCalls, last_.triangles, last_.awakeBodies, last_.agents,
                   static_cast<long long>(last_.allocations < 0 ? -1 : recordAllocations_),
-                  static_cast<long long>(last_.allocations < 0 ? -1 : recordMaxAllocations_));
+                  static_cast<long long>(last_.allocations < 0 ? -1 : recordMaxAllocations_),
+                  static_cast<long long>(last_.allocations < 0 ? -1 : recordDriverAllocations_));
     log.record("frame-stats", fields);
   }
   ++records_;
   recordFrames_ = 0;
   recordPhysicsMs_ = recordNavigationMs_ = recordMaxMs_ = 0;
-  recordAllocations_ = recordMaxAllocations_ = 0;
+  recordAllocations_ = recordMaxAllocations_ = recordDriverAllocations_ = 0;
 }
 
 void FrameStats::queueOverlay(engine::Draw2D& overlay) {
@@ -213,7 +221,10 @@ void FrameStats::drawPanel(engine::Draw2D& overlay) {
   std::snprintf(lines[2], sizeof lines[2], "PHYSICS %.2f MS  AWAKE %d", f.physicsMs, f.awakeBodies);
   std::snprintf(lines[3], sizeof lines[3], "AGENTS %d  NAV %.2f MS", f.agents, f.navigationMs);
   if (f.allocations < 0) std::snprintf(lines[4], sizeof lines[4], "ALLOCS -");
-  else std::snprintf(lines[4], sizeof lines[4], "ALLOCS %lld", static_cast<long long>(f.allocations));
+  else
+    std::snprintf(lines[4], sizeof lines[4], "ALLOCS %lld  DRIVER %lld",
+                  static_cast<long long>(f.allocations - std::max<int64_t>(f.driverAllocations, 0)),
+                  static_cast<long long>(std::max<int64_t>(f.driverAllocations, 0)));
   const int kLines = 5;
   const float scale = 2, lineHeight = 9 * scale, pad = 6;
   size_t widest = 0;

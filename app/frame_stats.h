@@ -2,7 +2,7 @@
 // Frame statistics, measured inside the running game ([debug] stats = true, or --stats):
 // frame time (mean and 95th percentile over the last second), draw calls, triangles,
 // physics step time, awake bodies, navigation agents and heap allocations made on the
-// game thread in the frame.
+// game thread in the frame (the panel shows ours and the graphics driver's apart).
 //
 // - In a window they show as a small panel in the top left corner, over the UI.
 // - With an event log open, one "frame-stats" record per second of the unscaled clock
@@ -34,6 +34,7 @@ struct FrameFigures {
   int awakeBodies = 0;
   int agents = 0;
   int64_t allocations = -1;  // on the game thread; -1 when nothing counts them
+  int64_t driverAllocations = -1;  // of those, asked by the graphics driver's own code
 };
 
 class FrameStats final : public engine::System, public engine::OverlaySource {
@@ -57,7 +58,7 @@ class FrameStats final : public engine::System, public engine::OverlaySource {
   int recordsWritten() const { return records_; }
 
  private:
-  void finishFrame(double frameMs, int64_t allocations);
+  void finishFrame(double frameMs, int64_t allocations, int64_t driverAllocations);
   void summarise();
   void writeRecord();
   void drawPanel(engine::Draw2D& overlay);
@@ -72,7 +73,7 @@ class FrameStats final : public engine::System, public engine::OverlaySource {
 
   bool started_ = false;
   int64_t frameStartNs_ = 0;
-  int64_t allocationsAtStart_ = 0;
+  int64_t allocationsAtStart_ = 0, driverAllocationsAtStart_ = 0;
   double physicsMsThisFrame_ = 0;
   FrameFigures last_;
 
@@ -88,7 +89,7 @@ class FrameStats final : public engine::System, public engine::OverlaySource {
   double nextRecordTime_ = 1;
   int recordFrames_ = 0;
   double recordPhysicsMs_ = 0, recordNavigationMs_ = 0, recordMaxMs_ = 0;
-  int64_t recordAllocations_ = 0, recordMaxAllocations_ = 0;
+  int64_t recordAllocations_ = 0, recordMaxAllocations_ = 0, recordDriverAllocations_ = 0;
   int records_ = 0;
 };
 

@@ -2,7 +2,8 @@
 // presses play, lets it run a second, then times frames drawn offscreen (world frame +
 // draw, the work of one window frame without the vsync wait) and writes pictures of
 // the start at 1280×720 and 2400×1080. One line per mission: median and 95th-percentile
-// frame time, draw calls, triangles, heap allocations a frame; then the medians' median.
+// frame time (and the process's CPU time a frame), draw calls, triangles, heap allocations a frame (ours and the graphics
+// driver's apart); then the medians' median.
 //   look_bench [--frames N] [--missions FIRST-LAST] [--out DIR] [--no-pictures]
 //   (with pictures, also each mission's hero punching the nearest guard, taking a strong
 //   blow, and a blast nearby)
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
 #include <filesystem>
 #include <string>
@@ -38,6 +40,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// CPU time of the whole process (every rasteriser thread's included): the work a frame
+// costs, less bent by other programs' load than wall time.
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 double percentile(std::vector<double> v, double q) {
   if (v.empty()) return 0;
@@ -317,7 +327,7 @@ int main(int argc, char** argv) {
     return ok ? 0 : 1;
   }
   app::ScenarioRunner runner(world, 1.f / 60.f, modules.scenarioHooks());
-  std::vector<double> medians;
+  std::vector<double> medians, cpuMedians;
   for (int m = first; m <= last; ++m) {
     char load[160];
     std::snprintf(load, sizeof load, "load M_GamePlay level=%d\nclick GameManager_ZI3.PlayButton\nwait 60\n", m - 1);
@@ -329,19 +339,25 @@ int main(int argc, char** argv) {
       world.frame(1.f / 60.f);
       renderer->drawFrame();
     }
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     long allocsBefore = bench::allocations.load();
+    const int64_t driverBefore = engine::heapAllocationsApartThisThread();
     for (int f = 0; f < frames; ++f) {
       auto t0 = Clock::now();
+      const double c0 = processCpuMs();
       world.frame(1.f / 60.f);
       renderer->drawFrame();
       ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      cpu.push_back(processCpuMs() - c0);
     }
     double allocs = double(bench::allocations.load() - allocsBefore) / frames;
+    double driver = double(engine::heapAllocationsApartThisThread() - driverBefore) / frames;
     const auto& s = renderer->stats();
     medians.push_back(percentile(ms, 0.5));
-    std::printf("mission %2d: median %.2f ms, p95 %.2f ms, %d draw calls, %d triangles, %.1f allocations a frame\n", m,
-                percentile(ms, 0.5), percentile(ms, 0.95), s.drawCalls, s.triangles, allocs);
+    cpuMedians.push_back(percentile(cpu, 0.5));
+    std::printf("mission %2d: median %.2f ms (cpu %.2f), p95 %.2f ms, %d draw calls, %d triangles, %.1f allocations a frame "
+                "(ours %.2f, the driver's %.1f)\n",
+                m, percentile(ms, 0.5), percentile(cpu, 0.5), percentile(ms, 0.95), s.drawCalls, s.triangles, allocs, allocs - driver, driver);
     std::fflush(stdout);
     if (shots) {
       char where[32];
@@ -349,7 +365,8 @@ int main(int argc, char** argv) {
       moments(world, *renderer, out + where);
     }
   }
-  std::printf("all missions: median of medians %.2f ms\n", percentile(medians, 0.5));
+  std::printf("all missions: median of medians %.2f ms (cpu %.2f ms)\n", percentile(medians, 0.5),
+              percentile(cpuMedians, 0.5));
   engine::Prefs::close();
   std::filesystem::remove_all(data);
   return 0;

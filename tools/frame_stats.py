@@ -11,7 +11,7 @@ import json
 import sys
 
 FIGURES = ["frame_ms_mean", "frame_ms_p95", "frame_ms_max", "physics_ms", "navigation_ms", "draw_calls",
-           "triangles", "awake_bodies", "agents", "allocations", "allocations_max", "frames"]
+           "triangles", "awake_bodies", "agents", "allocations", "allocations_max", "allocations_driver", "frames"]
 
 
 def percentile(values, p):

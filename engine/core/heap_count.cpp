@@ -4,4 +4,6 @@
 namespace engine {
 __attribute__((weak)) int64_t heapAllocationsThisThread() { return -1; }
 __attribute__((weak)) int64_t heapAllocationsTotal() { return -1; }
+__attribute__((weak)) int heapCountApart(std::initializer_list<const char*>) { return -1; }
+__attribute__((weak)) int64_t heapAllocationsApartThisThread() { return -1; }
 }  // namespace engine

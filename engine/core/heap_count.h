@@ -14,7 +14,14 @@
 // way; so does the C library for thread stacks and for very large blocks, though the
 // malloc that asked for those is counted) and reallocarray, which the C library serves
 // without its public realloc.
+//
+// Allocations can also be told apart by who asked: code in chosen shared libraries (the
+// graphics driver, see heapCountApart) or the rest (the executable: ours, and what is
+// linked into it; and every other library, the C++ library's own code among them, so a
+// std::string growing in our code counts as ours). The caller is the code that called
+// malloc directly: the driver's C++ parts that use operator new count as the rest.
 #include <cstdint>
+#include <initializer_list>
 
 namespace engine {
 
@@ -22,5 +29,12 @@ namespace engine {
 int64_t heapAllocationsThisThread();
 // Allocations on every thread since the process started.
 int64_t heapAllocationsTotal();
+
+// Counts allocations asked by code in every shared library loaded now whose file name
+// contains one of `names` apart from now on (a later call replaces the set). Returns how
+// many libraries matched; -1 without the counting allocator.
+int heapCountApart(std::initializer_list<const char*> names);
+// Of heapAllocationsThisThread(), those asked by the libraries set apart.
+int64_t heapAllocationsApartThisThread();
 
 }  // namespace engine

@@ -33,8 +33,8 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  // The renderer draws into its own framebuffer and copies it here: no depth needed.
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  // The renderer draws the world straight into the window at full resolution.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (config.resizable ? SDL_WINDOW_RESIZABLE : 0);
   SDL_Window* w = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

@@ -8,6 +8,14 @@
 namespace engine {
 
 TextureId Draw2D::createTexture(int width, int height, const uint8_t* rgba, bool smooth) {
+  return addTexture(width, height, 4, rgba, smooth);
+}
+
+TextureId Draw2D::createCoverageTexture(int width, int height, const uint8_t* coverage, bool smooth) {
+  return addTexture(width, height, 1, coverage, smooth);
+}
+
+TextureId Draw2D::addTexture(int width, int height, int channels, const uint8_t* pixels, bool smooth) {
   if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
     logLine("Draw2D: cannot make a texture of ", width, "x", height);
     return {};
@@ -15,19 +23,25 @@ TextureId Draw2D::createTexture(int width, int height, const uint8_t* rgba, bool
   Texture t;
   t.width = width;
   t.height = height;
+  t.channels = channels;
   t.smooth = smooth;
   t.live = true;
-  t.pixels.resize(size_t(width) * size_t(height) * 4, 255);
-  if (rgba) std::memcpy(t.pixels.data(), rgba, t.pixels.size());
+  t.pixels.resize(size_t(width) * size_t(height) * size_t(channels), channels == 4 ? 255 : 0);
+  if (pixels) std::memcpy(t.pixels.data(), pixels, t.pixels.size());
   textures_.push_back(std::move(t));
   return TextureId{uint32_t(textures_.size() - 1)};
 }
 
-void Draw2D::updateTexture(TextureId id, const uint8_t* rgba) {
-  if (!id || id.value >= textures_.size() || !textures_[id.value].live || !rgba) return;
+void Draw2D::updateTexture(TextureId id, const uint8_t* pixels) {
+  std::span<uint8_t> to = editTexture(id);
+  if (pixels && !to.empty()) std::memcpy(to.data(), pixels, to.size());
+}
+
+std::span<uint8_t> Draw2D::editTexture(TextureId id) {
+  if (!id || id.value >= textures_.size() || !textures_[id.value].live) return {};
   Texture& t = textures_[id.value];
-  std::memcpy(t.pixels.data(), rgba, t.pixels.size());
   t.dirty = true;
+  return t.pixels;
 }
 
 void Draw2D::destroyTexture(TextureId id) {

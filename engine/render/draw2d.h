@@ -15,6 +15,7 @@
 // - Textures keep their CPU copy, so a lost graphics context rebuilds them unseen.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -53,8 +54,14 @@ class Draw2D {
   // linear filtering (photos, text) over nearest (pixel art). Returns an empty id for a
   // bad size.
   TextureId createTexture(int width, int height, const uint8_t* rgba, bool smooth = true);
-  // Replaces every pixel (same size as created).
-  void updateTexture(TextureId id, const uint8_t* rgba);
+  // A texture of one byte per pixel, shown as white with that alpha (text, shapes): a
+  // quarter of the memory of RGBA. `coverage` may be null (all transparent).
+  TextureId createCoverageTexture(int width, int height, const uint8_t* coverage, bool smooth = true);
+  // Replaces every pixel (same size and kind as created).
+  void updateTexture(TextureId id, const uint8_t* pixels);
+  // The texture's pixels to change in place (4 or 1 bytes each, rows from the top); the
+  // GPU copy follows at the next drawn frame. Empty for an unknown id.
+  std::span<uint8_t> editTexture(TextureId id);
   // Frees the texture; its id is not handed out again.
   void destroyTexture(TextureId id);
 
@@ -78,6 +85,7 @@ class Draw2D {
   friend class Renderer;
   struct Texture {
     int width = 0, height = 0;
+    int channels = 4;  // 4 RGBA, 1 coverage
     bool smooth = true;
     bool live = false;
     bool dirty = true;  // CPU copy newer than the GPU one (or no GPU one)
@@ -93,6 +101,7 @@ class Draw2D {
     Vec2 min, max;
   };
   void append(const Vertex2D* v, size_t count, TextureId texture);
+  TextureId addTexture(int width, int height, int channels, const uint8_t* pixels, bool smooth);
   static constexpr Vec2 kWhiteUv{-2, -2};  // the overlay shader reads this uv as white
   void clear();
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/heap_count.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/settings.h"
@@ -262,6 +263,10 @@ out vec4 fragColor;
 void main() { fragColor = (vUv.x < -1.0 ? vec4(1.0) : texture(uTexture, vUv)) * vColor; }
 )";
 
+// The libraries of the GL driver and the window system it presents through.
+constexpr std::initializer_list<const char*> kDriverLibraries = {
+    "dri", "gallium", "LLVM", "mesa", "glapi", "GLdispatch", "GLESv2", "libEGL", "libgbm", "libdrm", "libxcb", "libX11"};
+
 GLuint compile(GLenum type, const char* source, const char* what) {
   GLuint s = glCreateShader(type);
   glShaderSource(s, 1, &source, nullptr);
@@ -426,10 +431,13 @@ struct Renderer::Gpu {
     GLint screen, texture;
   } overlay;
 
+  // The finished frame offscreen (pictures are read from it). In a window the frame is
+  // drawn straight into the window's own buffers, and this stays 0: a full-size colour
+  // and depth buffer (7 MiB at 1280x720) and a copy per frame saved.
   GLuint fbo = 0, colorRb = 0, depthRb = 0;
   int fbWidth = 0, fbHeight = 0;
-  // Below full resolution the world is drawn here, then stretched into `fbo` under the
-  // overlay, which stays sharp.
+  // Below full resolution the world is drawn here, then stretched into the frame under
+  // the overlay, which stays sharp.
   GLuint sceneFbo = 0, sceneColorRb = 0, sceneDepthRb = 0;
   int sceneWidth = 0, sceneHeight = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
@@ -578,6 +586,9 @@ void Renderer::ensureResources() {
                   gpuName.find("softpipe") != std::string_view::npos ||
                   gpuName.find("SwiftShader") != std::string_view::npos;
     if (weakDevice_ && appliedSettings_ && !appliedSettings_->has("graphics.quality")) applySettings(Settings(*appliedSettings_));
+    // The graphics driver's own allocations (per draw call, in its rasteriser) are
+    // counted apart from ours; it is loaded by now.
+    heapCountApart(kDriverLibraries);
   }
 
   g.lit.program = link(kLitVs, kLitFs, "lit");
@@ -701,8 +712,14 @@ void ensureFramebuffer(GLuint& fbo, GLuint& color, GLuint& depth, int& fw, int& 
   fh = h;
 }
 
-void ensureFramebuffers(Renderer::Gpu& g, int w, int h, float scale) {
-  ensureFramebuffer(g.fbo, g.colorRb, g.depthRb, g.fbWidth, g.fbHeight, w, h);
+void ensureFramebuffers(Renderer::Gpu& g, int w, int h, float scale, bool window) {
+  if (window) {
+    releaseFramebuffer(g.fbo, g.colorRb, g.depthRb);
+    g.fbWidth = w;
+    g.fbHeight = h;
+  } else {
+    ensureFramebuffer(g.fbo, g.colorRb, g.depthRb, g.fbWidth, g.fbHeight, w, h);
+  }
   int sw = std::max(1, int(std::lround(float(w) * scale))), sh = std::max(1, int(std::lround(float(h) * scale)));
   if (sw == w && sh == h) {
     releaseFramebuffer(g.sceneFbo, g.sceneColorRb, g.sceneDepthRb);
@@ -791,7 +808,7 @@ Renderer::Gpu::MeshGpu& meshGpu(Renderer::Gpu& g, int index) {
 int textureSlot(Renderer::Gpu& g, const std::shared_ptr<Texture>& t) {
   if (!t || t->width <= 0 || t->height <= 0) return 0;
   for (size_t i = 0; i < g.textures.size(); ++i)
-    if (g.textures[i].texture == t) return int(i) + 1;
+    if (g.textures[i].texture == t) return g.textures[i].gl ? int(i) + 1 : 0;
   if (g.textures.size() >= size_t(kMaxTextures)) {
     if (!g.textureOverflowReported) logLine("Renderer: more than ", kMaxTextures, " textures; '", t->name, "' is drawn without");
     g.textureOverflowReported = true;
@@ -799,11 +816,17 @@ int textureSlot(Renderer::Gpu& g, const std::shared_ptr<Texture>& t) {
   }
   Renderer::Gpu::TextureGpu tg;
   tg.texture = t;
+  // A file that cannot be read again keeps its slot, empty, so it is not retried each frame.
+  if (!t->ensurePixels()) {
+    g.textures.push_back(tg);
+    return 0;
+  }
   glGenTextures(1, &tg.gl);
   glBindTexture(GL_TEXTURE_2D, tg.gl);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->rgba.data());
   glGenerateMipmap(GL_TEXTURE_2D);
+  t->releasePixels();
   g.textures.push_back(tg);
   g.textureBytes += t->gpuBytes();
   return int(g.textures.size());
@@ -844,6 +867,12 @@ bool Renderer::framePending() const {
 void Renderer::drawFrame() {
   auto t0 = std::chrono::steady_clock::now();
   if (!ensureSurface()) return;
+  composeFrame();
+  surface_->present();
+  stats_.cpuMilliseconds = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void Renderer::composeFrame() {
   ensureResources();
   Gpu& g = *gpu_;
   const int w = surface_->width(), h = surface_->height();
@@ -854,7 +883,7 @@ void Renderer::drawFrame() {
     if (auto* source = world_.service<OverlaySource>()) source->queueOverlay(draw2d_);
   }
   stats_ = {};
-  ensureFramebuffers(g, w, h, config_.resolutionScale);
+  ensureFramebuffers(g, w, h, config_.resolutionScale, window_ != nullptr);
   drawScene();
   if (g.sceneFbo) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g.sceneFbo);
@@ -862,30 +891,22 @@ void Renderer::drawFrame() {
     glBlitFramebuffer(0, 0, g.sceneWidth, g.sceneHeight, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   }
   drawOverlay();
-  if (window_) blitToWindow(w, h);
-  surface_->present();
   drawnFrame_ = world_.time().frameCount();
   ++drawnSerial_;
-  stats_.cpuMilliseconds = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void Renderer::presentLast() {
   if (!window_ || !gpu_ || drawnSerial_ == 0 || builtGeneration_ != surface_->contextGeneration()) return;
   surface_->makeCurrent();
-  blitToWindow(surface_->width(), surface_->height());
+  // The window's buffers hold nothing once shown: draw the same frame again (the overlay
+  // queued for it is still there; particles stand still).
+  composeFrame();
   surface_->present();
-}
-
-void Renderer::blitToWindow(int w, int h) {
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, gpu_->fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, gpu_->fbo);
 }
 
 void Renderer::drawScene() {
   Gpu& g = *gpu_;
-  const GLuint target = g.sceneFbo ? g.sceneFbo : g.fbo;
+  const GLuint target = g.sceneFbo ? g.sceneFbo : g.fbo;  // 0 in a window: its own buffers
   const int w = g.sceneFbo ? g.sceneWidth : g.fbWidth, h = g.sceneFbo ? g.sceneHeight : g.fbHeight;
   Camera* cam = Camera::current(world_);
   glBindFramebuffer(GL_FRAMEBUFFER, target);
@@ -1204,11 +1225,22 @@ void Renderer::uploadTextures() {
     if (fresh) glGenTextures(1, &t.gl);
     glBindTexture(GL_TEXTURE_2D, t.gl);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const bool coverage = t.channels == 1;
+    const GLenum format = coverage ? GL_RED : GL_RGBA;
     if (fresh) {
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels.data());
+      glTexImage2D(GL_TEXTURE_2D, 0, coverage ? GL_R8 : GL_RGBA8, t.width, t.height, 0, format, GL_UNSIGNED_BYTE,
+                   t.pixels.data());
       setSampling(t.smooth ? GL_LINEAR : GL_NEAREST);
+      if (coverage) {
+        // Read as white with the byte as alpha.
+        const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, swizzle[0]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, swizzle[1]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, swizzle[2]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, swizzle[3]);
+      }
     } else {
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels.data());
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, format, GL_UNSIGNED_BYTE, t.pixels.data());
     }
   }
 }
@@ -1259,7 +1291,10 @@ void Renderer::drawOverlay() {
 
 Image Renderer::capture() {
   if (!ensureSurface()) return {};
-  if (framePending()) drawFrame();
+  // A window's back buffer is gone once presented: draw the frame again and read it
+  // before it is shown.
+  if (window_) composeFrame();
+  else if (framePending()) drawFrame();
   ensureResources();
   Gpu& g = *gpu_;
   Image img;

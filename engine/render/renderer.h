@@ -5,9 +5,10 @@
 // are drawn together with instancing, whatever their materials and colours, so a few
 // hundred props cost a few dozen draw calls.
 //
-// A frame is drawn into the renderer's own framebuffer and then shown: copied to the
-// window, or kept (offscreen). So capture() and screenshot() read the last frame in
-// either mode, and draw it first when the world has moved on since.
+// In a window a frame is drawn straight into the window's buffers and shown; offscreen
+// it is drawn into the renderer's own framebuffer and kept. capture() and screenshot()
+// read the last frame offscreen (drawing it first when the world has moved on since);
+// in a window they draw the frame again and read it before it is shown.
 //
 // Every GPU object is rebuilt from its CPU copy when the surface's context changes
 // (a phone dropping it in the background, or forceContextLoss() in a test).
@@ -127,8 +128,9 @@ class Renderer {
   struct Gpu;  // GL objects (renderer.cpp)
 
  private:
-  // The finished frame (our framebuffer) onto the window.
-  void blitToWindow(int w, int h);
+  // Draws the frame (scene, stretch, overlay) into the window's back buffer or our own
+  // framebuffer, without showing it.
+  void composeFrame();
   Renderer(World& world, const RenderConfig& config);
   bool ensureSurface();
   void ensureResources();

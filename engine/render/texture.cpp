@@ -16,6 +16,7 @@
 #pragma GCC diagnostic pop
 
 
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 
 #ifndef IRONHOLD_GENERATED_DIR
@@ -46,6 +47,27 @@ std::shared_ptr<Texture> Texture::decode(const std::string& name, const std::str
   return t;
 }
 
+void Texture::releasePixels() {
+  if (!file.empty()) std::vector<uint8_t>().swap(rgba);
+}
+
+bool Texture::ensurePixels() {
+  if (!rgba.empty() || width <= 0 || height <= 0) return !rgba.empty();
+  std::string bytes, error = "cannot be read";
+  std::shared_ptr<Texture> again;
+  if (readTextFile(file, bytes)) again = decode(name, bytes, error);
+  if (again && (again->width != width || again->height != height)) {
+    error = "changed size";
+    again.reset();
+  }
+  if (!again) {
+    logLine("Texture '", name, "': ", file, " ", error, "; drawn without it");
+    return false;
+  }
+  rgba = std::move(again->rgba);
+  return true;
+}
+
 void registerTextureLoader() {
   AssetLibrary::global().addLoader(Texture::kAssetType, [](const std::string& name, std::string& error)
                                                             -> std::shared_ptr<Asset> {
@@ -54,7 +76,8 @@ void registerTextureLoader() {
       std::string bytes;
       if (!readTextFile(dir + "/" + name + ".png", bytes)) continue;
       auto t = Texture::decode(name, bytes, error);
-      if (!t) error = dir + "/" + name + ".png: " + error;
+      if (t) t->file = dir + "/" + name + ".png";
+      else error = dir + "/" + name + ".png: " + error;
       return t;
     }
     error = "no texture '" + name + "' (" + content + "/textures or " + IRONHOLD_GENERATED_DIR + "/textures)";

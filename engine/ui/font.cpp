@@ -72,14 +72,13 @@ void Font::renderGlyph(int glyph, float scale, uint8_t* out, int w, int h, int s
 
 // ---- atlas ----
 
-GlyphAtlas::GlyphAtlas() : rgba_(size_t(kSize) * kSize * 4, 0) {
-  for (size_t i = 0; i < rgba_.size(); i += 4) rgba_[i] = rgba_[i + 1] = rgba_[i + 2] = 255;
+GlyphAtlas::GlyphAtlas() : coverage_(size_t(kSize) * kSize, 0) {
   glyphs_.reserve(512);
 }
 
 void GlyphAtlas::reset() {
   glyphs_.clear();
-  for (size_t i = 3; i < rgba_.size(); i += 4) rgba_[i] = 0;
+  std::fill(coverage_.begin(), coverage_.end(), uint8_t(0));
   penX_ = penY_ = 1;
   rowHeight_ = 0;
   ++generation_;
@@ -114,7 +113,7 @@ const Glyph& GlyphAtlas::get(const Font& font, int face, int glyph, int pixels) 
     font.renderGlyph(glyph, scale, scratch_.data(), g.w, g.h, g.w);
     for (int y = 0; y < g.h; ++y)
       for (int x = 0; x < g.w; ++x)
-        rgba_[(size_t(penY_ + y) * kSize + size_t(penX_ + x)) * 4 + 3] = scratch_[size_t(y) * size_t(g.w) + size_t(x)];
+        coverage_[size_t(penY_ + y) * kSize + size_t(penX_ + x)] = scratch_[size_t(y) * size_t(g.w) + size_t(x)];
     g.uvTopLeft = Vec2(float(penX_), float(penY_)) / float(kSize);
     g.uvBottomRight = Vec2(float(penX_ + g.w), float(penY_ + g.h)) / float(kSize);
     g.placed = true;

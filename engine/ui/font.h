@@ -57,8 +57,8 @@ struct Glyph {
   bool placed = false;
 };
 
-// Every glyph the UI has drawn, at every pixel size, in one 8-bit coverage bitmap kept
-// as white RGBA for the renderer. When it fills up it starts again empty and bumps its
+// Every glyph the UI has drawn, at every pixel size, in one 8-bit coverage bitmap (the
+// renderer shows it as white with that alpha). When it fills up it starts again empty and bumps its
 // generation, which tells cached runs to lay themselves out again.
 class GlyphAtlas {
  public:
@@ -69,17 +69,17 @@ class GlyphAtlas {
   const Glyph& get(const Font& font, int face, int glyph, int pixels);
 
   uint32_t generation() const { return generation_; }
-  const std::vector<uint8_t>& rgba() const { return rgba_; }
+  const std::vector<uint8_t>& bitmap() const { return coverage_; }  // kSize rows of kSize bytes
   bool dirty() const { return dirty_; }
   void markUploaded() { dirty_ = false; }
   size_t glyphCount() const { return glyphs_.size(); }
   // Coverage at a pixel (tests).
-  uint8_t coverage(int x, int y) const { return rgba_[(size_t(y) * kSize + size_t(x)) * 4 + 3]; }
+  uint8_t coverage(int x, int y) const { return coverage_[size_t(y) * kSize + size_t(x)]; }
 
  private:
   void reset();
   std::unordered_map<uint64_t, Glyph> glyphs_;
-  std::vector<uint8_t> rgba_;
+  std::vector<uint8_t> coverage_;
   std::vector<uint8_t> scratch_;
   int penX_ = 1, penY_ = 1, rowHeight_ = 0;
   uint32_t generation_ = 1;

@@ -158,11 +158,8 @@ void rasterizeSprite(Sprite sprite, int size, std::vector<uint8_t>& alpha) {
 
 SpriteAtlas::SpriteAtlas()
     : rows_((int(Sprite::Count) + kColumns - 1) / kColumns),
-      rgba_(size_t(kColumns * kStride) * size_t(rows_ * kStride) * 4, 0),
-      ready_(size_t(Sprite::Count), false) {
-  // Colour is white everywhere; only alpha carries the shapes.
-  for (size_t i = 0; i < rgba_.size(); i += 4) rgba_[i] = rgba_[i + 1] = rgba_[i + 2] = 255;
-}
+      coverage_(size_t(kColumns * kStride) * size_t(rows_ * kStride), 0),
+      ready_(size_t(Sprite::Count), false) {}
 
 void SpriteAtlas::ensure(Sprite s) {
   size_t index = size_t(s);
@@ -174,7 +171,7 @@ void SpriteAtlas::ensure(Sprite s) {
     for (int x = 0; x < kStride; ++x) {
       // The padding repeats the nearest edge pixel so filtering never reads a neighbour.
       int sx = std::clamp(x - kPad, 0, kCell - 1), sy = std::clamp(y - kPad, 0, kCell - 1);
-      rgba_[(size_t(cy + y) * size_t(w) + size_t(cx + x)) * 4 + 3] = scratch_[size_t(sy) * kCell + size_t(sx)];
+      coverage_[size_t(cy + y) * size_t(w) + size_t(cx + x)] = scratch_[size_t(sy) * kCell + size_t(sx)];
     }
   ready_[index] = true;
   dirty_ = true;

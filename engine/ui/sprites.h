@@ -57,14 +57,15 @@ class SpriteAtlas {
   // Nine-slice border of the sprite as a fraction of its extent (0 = not sliced).
   static float borderUv(Sprite s);
 
-  const std::vector<uint8_t>& rgba() const { return rgba_; }
+  // One byte of coverage per pixel, rows from the top (shown as white with that alpha).
+  const std::vector<uint8_t>& bitmap() const { return coverage_; }
   // Set when a sprite was added since the last `markUploaded`.
   bool dirty() const { return dirty_; }
   void markUploaded() { dirty_ = false; }
 
  private:
   int rows_;
-  std::vector<uint8_t> rgba_;
+  std::vector<uint8_t> coverage_;
   std::vector<bool> ready_;
   std::vector<uint8_t> scratch_;
   bool dirty_ = false;

@@ -459,12 +459,13 @@ Vec2 UiSystem::glyphUv(Vec2 uv) const {
 }
 
 void UiSystem::composeAtlas(bool spritesPart, bool glyphsPart) {
-  size_t row = size_t(kAtlasWidth) * 4;
-  atlasPixels_.resize(row * size_t(atlasHeight()));
-  size_t spriteBytes = row * size_t(sprites_.height());
-  if (spritesPart) std::copy(sprites_.rgba().begin(), sprites_.rgba().end(), atlasPixels_.begin());
-  if (glyphsPart)
-    std::copy(fonts_.atlas().rgba().begin(), fonts_.atlas().rgba().end(), atlasPixels_.begin() + long(spriteBytes));
+  // Written straight into the overlay's copy of the texture: no third copy of the atlas.
+  std::span<uint8_t> pixels = draw2d_->editTexture(atlasTexture_);
+  const std::vector<uint8_t>& sprites = sprites_.bitmap();
+  const std::vector<uint8_t>& glyphs = fonts_.atlas().bitmap();
+  if (pixels.size() != sprites.size() + glyphs.size()) return;
+  if (spritesPart) std::copy(sprites.begin(), sprites.end(), pixels.begin());
+  if (glyphsPart) std::copy(glyphs.begin(), glyphs.end(), pixels.begin() + long(sprites.size()));
   if (spritesPart) sprites_.markUploaded();
   if (glyphsPart) fonts_.atlas().markUploaded();
 }
@@ -475,11 +476,10 @@ void UiSystem::submit(Draw2D& overlay) {
     atlasTexture_ = TextureId{};
   }
   if (!atlasTexture_) {
+    atlasTexture_ = overlay.createCoverageTexture(kAtlasWidth, atlasHeight(), nullptr);
     composeAtlas(true, true);
-    atlasTexture_ = overlay.createTexture(kAtlasWidth, atlasHeight(), atlasPixels_.data());
   } else if (sprites_.dirty() || fonts_.atlas().dirty()) {
     composeAtlas(sprites_.dirty(), fonts_.atlas().dirty());
-    overlay.updateTexture(atlasTexture_, atlasPixels_.data());
   }
   const auto& vertices = drawList_.vertices();
   bool clipOn = false;

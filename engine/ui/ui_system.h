@@ -175,7 +175,6 @@ class UiSystem : public System, public OverlaySource {
   // Made on the first submit, remade for a new overlay.
   Draw2D* draw2d_ = nullptr;
   TextureId atlasTexture_;
-  std::vector<uint8_t> atlasPixels_;
 };
 
 }  // namespace engine::ui

@@ -148,6 +148,43 @@ TEST_F(TextureTest, AMaterialWithoutATextureLooksAsBeforeAndATexturedOneSurvives
   EXPECT_EQ(before.rgba, after.rgba) << "the texture was uploaded again from its CPU copy";
 }
 
+TEST_F(TextureTest, ATextureFromAFileLetsItsPixelsGoOnceUploadedAndReadsThemAgainAfterContextLoss) {
+  testing_support::TempDir dir;
+  const std::string path = dir.str() + "/checker.png";
+  auto source = checker();
+  Image pic{source->width, source->height, source->rgba};
+  ASSERT_TRUE(writePng(path, pic));
+  std::string bytes, error;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    bytes = ss.str();
+  }
+  auto tex = Texture::decode("checker_file", bytes, error);
+  ASSERT_TRUE(tex) << error;
+  tex->file = path;
+
+  camera->transform().setPosition({0, 0, -1.2f});
+  panel(tex, true, {1, 1}, true);
+  Image before = frame();
+  EXPECT_TRUE(tex->rgba.empty()) << "the GPU copy holds the pixels";
+  EXPECT_NE(at(before, 0.365f, 0.32f), at(before, 0.635f, 0.32f)) << "textured";
+  renderer->forceContextLoss();
+  Image after = frame();
+  EXPECT_EQ(before.rgba, after.rgba) << "read from the file again";
+
+  // The file replaced by a picture of another size: one line naming it, the surface
+  // drawn plain (white), nothing else lost.
+  Image small{8, 8, std::vector<uint8_t>(8 * 8 * 4, 255)};
+  ASSERT_TRUE(writePng(path, small));
+  renderer->forceContextLoss();
+  Image plain = frame();
+  EXPECT_TRUE(Log::contains("Texture 'checker_file': " + path + " changed size; drawn without it"));
+  EXPECT_EQ(at(plain, 0.365f, 0.32f), Hue::White);
+  EXPECT_EQ(at(plain, 0.635f, 0.68f), Hue::White);
+}
+
 TEST_F(TextureTest, SkyShowsItsGradientAboveAndTheFogsColourAtTheHorizon) {
   camera->transform().setPosition({0, 1, 0});
   GameObject* heaven = world.createObject("Sky");

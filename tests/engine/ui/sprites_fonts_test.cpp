@@ -42,12 +42,12 @@ TEST(UiSprites, AtlasCellsAreFilledOnDemandAndPadded) {
   Rect uv = atlas.uv(Sprite::Circle);
   int cx = int((uv.min.x + uv.max.x) * 0.5f * float(atlas.width()));
   int cy = int((uv.min.y + uv.max.y) * 0.5f * float(atlas.height()));
-  EXPECT_EQ(atlas.rgba()[(size_t(cy) * size_t(atlas.width()) + size_t(cx)) * 4 + 3], 255);
+  EXPECT_EQ(atlas.bitmap()[size_t(cy) * size_t(atlas.width()) + size_t(cx)], 255);
   // Another sprite's cell is still empty.
   Rect star = atlas.uv(Sprite::Star);
   int sx = int((star.min.x + star.max.x) * 0.5f * float(atlas.width()));
   int sy = int((star.min.y + star.max.y) * 0.5f * float(atlas.height()));
-  EXPECT_EQ(atlas.rgba()[(size_t(sy) * size_t(atlas.width()) + size_t(sx)) * 4 + 3], 0);
+  EXPECT_EQ(atlas.bitmap()[size_t(sy) * size_t(atlas.width()) + size_t(sx)], 0);
 }
 
 class UiFont : public testing::Test {
