@@ -157,5 +157,25 @@ TEST_F(DuelMission, AtFifteenFramesASecondEachBlowLandsOnce) {
   EXPECT_NEAR(opponent->enemyHealthAmount, 0.85f, 1e-4f);
 }
 
+// A slow device (10 frames a second: the swinging limbs are posed only every 100 ms) is
+// still a fair fight: a player tapping the six buttons in turn every half second beats
+// both gangsters before they empty his life bar.
+TEST_F(DuelMission, AtTenFramesASecondSteadyTappingStillWins) {
+  bringOnTheDuel();
+  const float slow = 1.f / 10;
+  const char* buttons[] = {"Punch1", "Kick1", "Punch2", "Kick3", "Punch3", "Kick2"};
+  int presses = 0;
+  double lastPress = -10, start = w().time().time();
+  while (!active(dialogs().successPanel) && !active(dialogs().failedPanel) && w().time().time() - start < 240) {
+    if (standing() && w().time().unscaledTime() - lastPress > 0.5) {
+      std::string why;
+      ASSERT_TRUE(engine::ui::click(w(), obj(std::string("HeroControls/Actions/Duel/") + buttons[presses++ % 6]), why));
+      lastPress = w().time().unscaledTime();
+    }
+    w().frame(slow);
+  }
+  EXPECT_TRUE(active(dialogs().successPanel)) << "after " << presses << " taps, life " << life();
+}
+
 }  // namespace
 }  // namespace gametest
