@@ -33,7 +33,17 @@ void HoverOver::lateUpdate() {
     const Vec3 ahead = transform().forward();
     if (ahead.x * ahead.x + ahead.z * ahead.z > 1e-8f) {
       const float heading = std::atan2(ahead.x, ahead.z) * 57.29578f;
-      mesh->transform().setRotation(engine::quatFromEuler({-tilt, heading, 0}));
+      const engine::Quat pitched = engine::quatFromEuler({-tilt, heading, 0});
+      // Rolled about its own length so the flat top turns to the camera: a target off
+      // to the side shows the arrow's face pointing sideways, not its edge.
+      const Vec3 nose = pitched * Vec3(0, 0, 1);
+      Vec3 top = pitched * Vec3(0, 1, 0);
+      if (engine::Camera* cam = engine::Camera::current(world())) {
+        const Vec3 to = cam->transform().position() - mesh->transform().position();
+        const Vec3 across = to - nose * glm::dot(to, nose);
+        if (glm::dot(across, across) > 1e-6f) top = glm::normalize(across);
+      }
+      mesh->transform().setRotation(engine::quatLookRotation(nose, top));
     }
   }
 }

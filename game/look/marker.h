@@ -15,7 +15,8 @@ namespace game::look {
 // `face` (the arrow's mesh, a child) keeps the heading its parent was turned to but
 // pitches its nose `tilt` degrees up, whatever the parent's own pitch: the camera sits
 // behind and below the arrow, and a level arrow pointing away from it shows only a thin
-// edge; tilted, its flat top faces the camera and reads as an arrow pointing the way.
+// edge; tilted, and rolled about its length toward the drawing camera, its flat top
+// faces the camera and reads as an arrow pointing the way.
 // (Place this component after the one that turns the object: hooks run in that order.)
 class HoverOver : public engine::Component {
   IH_COMPONENT(HoverOver)

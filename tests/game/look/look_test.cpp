@@ -10,6 +10,7 @@
 #include "game/look/cape.h"
 #include "game/look/feedback.h"
 #include "game/look/passing_text.h"
+#include "game/mission/target_pod.h"
 #include "engine/ui/components.h"
 #include "tests/game/game_fixture.h"
 
@@ -131,20 +132,35 @@ TEST_F(LookTest, AGiantsFootfallShakesTheCameraNearby) {
   EXPECT_GT(shake->trauma(), 0.1f) << "the foot coming down does";
 }
 
-TEST_F(LookTest, TheGuideArrowTurnsItsFaceToTheCameraBehindTheHero) {
+TEST_F(LookTest, TheGuideArrowShowsItsFaceToTheCameraWhereverItPoints) {
   play(8);
   gm().StartTheGamePlay();
   seconds(1);
   engine::Transform& pod = obj("GuideArrow").transform();
   engine::Transform& arrow = obj("GuideArrow/Arrow").transform();
-  const Vec3 cam = obj("Main Camera").transform().position();
-  const Vec3 toCamera = glm::normalize(cam - arrow.position());
-  EXPECT_LT(cam.y, arrow.position().y) << "the usual view: from behind and below";
-  EXPECT_GT(glm::dot(arrow.up(), toCamera), 0.5f) << "its flat top faces the camera, not its edge";
-  EXPECT_LT(glm::dot(pod.up(), toCamera), 0.3f) << "as a level arrow's would not";
+  engine::Transform& hero = obj("Hero").transform();
+  engine::GameObject* target = w().createObject("Target");
+  obj("GuideArrow").getComponent<game::TargetPod>()->setarowtarget(target);
   auto flat = [](Vec3 v) { return glm::normalize(Vec3(v.x, 0, v.z)); };
-  EXPECT_GT(glm::dot(flat(arrow.forward()), flat(pod.forward())), 0.999f) << "and it still points the way";
-  EXPECT_GT(arrow.forward().y, 0.7f);
+  const struct {
+    const char* where;
+    Vec3 way;  // in the hero's frame: x right, z ahead
+  } cases[] = {{"ahead", {0, 0, 1}}, {"to the right", {1, 0, 0}}, {"ahead left", {-1, 0, 1}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    const Vec3 way = glm::normalize(hero.right() * c.way.x + hero.forward() * c.way.z);
+    target->transform().setPosition(hero.position() + way * 25.f);
+    frames(2);
+    const Vec3 toCamera = glm::normalize(obj("Main Camera").transform().position() - arrow.position());
+    EXPECT_GT(glm::dot(arrow.up(), toCamera), 0.5f) << "its flat top faces the camera, not its edge";
+    EXPECT_GT(glm::dot(flat(arrow.forward()), flat(pod.forward())), 0.999f) << "and it points the way";
+    EXPECT_GT(glm::dot(flat(arrow.forward()), way), 0.99f);
+    EXPECT_GT(arrow.forward().y, 0.7f) << "nose up";
+  }
+  target->transform().setPosition(hero.position() + hero.forward() * 25.f);
+  frames(2);
+  const Vec3 toCamera = glm::normalize(obj("Main Camera").transform().position() - arrow.position());
+  EXPECT_LT(glm::dot(pod.up(), toCamera), 0.3f) << "a level arrow would show its edge";
 }
 
 TEST_F(LookTest, ABlastNearbyShakesTheViewHardAndRaisesDust) {
