@@ -255,7 +255,8 @@ void fight(engine::World& world, engine::Renderer& r, engine::GameObject& hero, 
   }
   if (!nearest) return;
   const engine::Vec3 ahead = hero.transform().forward();
-  nearest->transform().setPosition(at + ahead * 1.2f);
+  // A little to the right, so the camera behind the hero sees both of them.
+  nearest->transform().setPosition(at + ahead * 1.15f + hero.transform().right() * 0.45f);
   nearest->transform().setRotation(engine::quatLookRotation(-ahead));
   auto* animator = hero.getComponent<engine::anim::Animator>();
   if (!animator || !animator->play("Straight Punch")) return;

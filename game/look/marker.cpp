@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/anim/avatar.h"
+#include "engine/anim/figure.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/render/components.h"
@@ -24,11 +26,32 @@ void HoverOver::describe(engine::TypeBuilder<HoverOver>& t) {
       .field("tilt", &HoverOver::tilt);
 }
 
+bool HoverOver::bodyTop(engine::GameObject& f, float& top) {
+  engine::GameObject* b = body_.get();
+  if (!b || !b->activeInHierarchy() || b->parent() != &f) {
+    b = nullptr;
+    for (engine::GameObject* c : f.children())
+      if (c->activeInHierarchy() && c->getComponent<engine::anim::Figure>()) {
+        b = c;
+        break;
+      }
+    body_ = b;
+  }
+  auto* figure = b ? b->getComponent<engine::anim::Figure>() : nullptr;
+  const engine::anim::Avatar* avatar = figure ? figure->avatar.get() : nullptr;
+  if (!avatar) return false;
+  top = b->transform().position().y + avatar->height() * b->transform().lossyScale().y;
+  return true;
+}
+
 void HoverOver::lateUpdate() {
   engine::GameObject* f = follow.get();
   if (!f || !f->activeInHierarchy()) return;
   float phase = float(world().time().unscaledTime()) * bobRate * 6.2831853f;
-  transform().setPosition(f->transform().position() + Vec3(0, height + std::sin(phase) * bob, 0));
+  Vec3 at = f->transform().position();
+  float top;
+  if (bodyTop(*f, top)) at.y = top;
+  transform().setPosition(at + Vec3(0, height + std::sin(phase) * bob, 0));
   if (engine::GameObject* mesh = face.get()) {
     const Vec3 ahead = transform().forward();
     if (ahead.x * ahead.x + ahead.z * ahead.z > 1e-8f) {

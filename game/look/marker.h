@@ -9,8 +9,10 @@
 
 namespace game::look {
 
-// Keeps its object `height` metres over `follow`, bobbing gently (the guide arrow over
-// the hero). Runs after everything moved; the arrow's own turn follows it.
+// Keeps its object `height` metres over the top of `follow`'s body (its active Figure
+// child; without one, over `follow` itself), bobbing gently: the guide arrow over the
+// hero's head, small or giant. Runs after everything moved; the arrow's own turn
+// follows it.
 //
 // `face` (the arrow's mesh, a child) keeps the heading its parent was turned to but
 // pitches its nose `tilt` degrees up, whatever the parent's own pitch: the camera sits
@@ -29,6 +31,11 @@ class HoverOver : public engine::Component {
   float tilt = 55;        // degrees, nose up
 
   void lateUpdate() override;
+
+ private:
+  // The top of the followed body: its active Figure child's feet plus its height.
+  bool bodyTop(engine::GameObject& f, float& top);
+  engine::Ref<engine::GameObject> body_;  // the Figure child seen last
 };
 
 // Shows `edgeArrow` (a UI Image under a screen Canvas, anchored at the canvas centre)

@@ -11,6 +11,9 @@
 #include "game/look/feedback.h"
 #include "game/look/passing_text.h"
 #include "game/mission/target_pod.h"
+#include "game/hero/transform_manager.h"
+#include "engine/anim/avatar.h"
+#include "engine/platform/prefs.h"
 #include "engine/ui/components.h"
 #include "tests/game/game_fixture.h"
 
@@ -161,6 +164,27 @@ TEST_F(LookTest, TheGuideArrowShowsItsFaceToTheCameraWhereverItPoints) {
   frames(2);
   const Vec3 toCamera = glm::normalize(obj("Main Camera").transform().position() - arrow.position());
   EXPECT_LT(glm::dot(pod.up(), toCamera), 0.3f) << "a level arrow would show its edge";
+}
+
+TEST_F(LookTest, TheGuideArrowHoversJustOverTheHeroesHeadSmallOrGiant) {
+  engine::Prefs::setInt("SelectedHorse", 0);
+  play(8);
+  gm().StartTheGamePlay();
+  seconds(1);
+  engine::Transform& arrow = obj("GuideArrow").transform();
+  auto topOf = [&](const char* body) {
+    engine::GameObject& b = obj(body);
+    return b.transform().position().y + b.getComponent<engine::anim::Figure>()->avatar->height();
+  };
+  const float small = topOf("Hero/simplebody");
+  EXPECT_NEAR(arrow.position().y - small, 0.75f, 0.1f);
+  w().findComponent<game::hero::VuraTransformManager>()->playertransformbig();
+  seconds(2.2);
+  ASSERT_TRUE(obj("Hero/bigbrute").activeInHierarchy());
+  frames(1);
+  const float giant = topOf("Hero/bigbrute");
+  EXPECT_GT(giant, small + 0.6f);
+  EXPECT_NEAR(arrow.position().y - giant, 0.75f, 0.1f) << "over the giant's head, not in it";
 }
 
 TEST_F(LookTest, ABlastNearbyShakesTheViewHardAndRaisesDust) {
