@@ -43,7 +43,7 @@ constexpr float kStrikeEvery = 0.25f;
 // soon as the last one ends (a tap during a swing is not taken).
 constexpr float kDuelStrikeEvery = 0.1f;
 constexpr float kArmedFirstBy = 8;  // m: how much nearer an armed guard counts when choosing whom to fight
-constexpr float kIndexEvery = 2;  // game seconds between looks over the whole scene
+constexpr float kIndexEvery = 5;  // game seconds between looks over the whole scene
 constexpr float kCornerReached = 0.8f;
 constexpr int kStoppedFrames = 1200;  // frames at time scale 0 before the bot gives up
 const char* const kMissionScene = "M_GamePlay";
@@ -62,6 +62,7 @@ const char* const kStrikes[] = {"HeroControls/Actions/Punch", "HeroControls/Acti
 const char* const kDuelStrikes[] = {"HeroControls/Actions/Duel/Punch1", "HeroControls/Actions/Duel/Kick1",
                                     "HeroControls/Actions/Duel/Punch2", "HeroControls/Actions/Duel/Kick2",
                                     "HeroControls/Actions/Duel/Punch3", "HeroControls/Actions/Duel/Kick3"};
+static_assert(std::size(kStrikes) == 3 && std::size(kDuelStrikes) == 6, "Autoplayer::Index holds one handle per button");
 const char* const kDuel = "HeroControls/Actions/Duel";
 const char* const kLifeBar = "HeroControls/Gauges/Life/Fill";  // the life the player sees, 0..1
 const char* const kJump = "HeroControls/Actions/Jump";
@@ -295,7 +296,7 @@ MissionResult Autoplayer::playLoaded(int mission) {
       r.why = "the game stopped (time scale 0) with no success or failure panel; buttons on screen:" + buttonsShown();
       break;
     }
-    View v = look();
+    const View& v = look();
     if (v.ready) {
       Goal g = chooseGoal(v);
       checkContent(v, g, r);
@@ -488,10 +489,23 @@ void Autoplayer::indexScene() {
   index_.pod = world_.findComponent<game::TargetPod>(true);
   index_.objectives = world_.findComponent<game::ObjectiveHandler_ZI3>(true);
   for (size_t i = 0; i < std::size(kTransform); ++i) index_.transform[i] = findObjectByPath(world_, kTransform[i]);
+  for (size_t i = 0; i < std::size(kStrikes); ++i) index_.strikes[i] = findObjectByPath(world_, kStrikes[i]);
+  for (size_t i = 0; i < std::size(kDuelStrikes); ++i) index_.duelStrikes[i] = findObjectByPath(world_, kDuelStrikes[i]);
+  index_.jump = findObjectByPath(world_, kJump);
 }
 
-Autoplayer::View Autoplayer::look() {
-  View v;
+const Autoplayer::View& Autoplayer::look() {
+  // One View kept and refilled: its lists keep their room, so a frame allocates nothing.
+  View& v = view_;
+  v.ready = false;
+  v.nearestFoe = nullptr;
+  v.foeDistance = 1e9f;
+  v.duel = false;
+  v.life = 1;
+  v.guards.clear();
+  v.markers.clear();
+  v.arrowTarget = nullptr;
+  v.actionButtons.clear();
   const float now = float(world_.time().time());
   GameObject* hero = world_.findWithTag("Player");
   GameObject* camera = world_.findWithTag("MainCamera");
@@ -500,7 +514,8 @@ Autoplayer::View Autoplayer::look() {
   v.hero = hero->transform().position();
   v.viewForward = camera->transform().forward();
 
-  std::vector<GameObject*> enemies;
+  std::vector<GameObject*>& enemies = enemies_;
+  enemies.clear();
   world_.findAllWithTag("Enemy", enemies);
   float bestRank = 1e9f;
   for (GameObject* e : enemies) {
@@ -634,7 +649,7 @@ void Autoplayer::act(const View& v, const Goal& goal) {
     mem_.lastPos = v.hero;
     mem_.lastPosAt = now;
   } else if (now - mem_.lastPosAt > 2) {
-    tap(kJump);
+    if (GameObject* jump = index_.jump.get()) tap(*jump);
     mem_.unstickUntil = now + 0.5f;
     mem_.lastPosAt = now;
     mem_.path.clear();
@@ -652,11 +667,12 @@ void Autoplayer::act(const View& v, const Goal& goal) {
       mem_.fightShotAt = now + 1;
     }
     if (now >= mem_.nextStrikeAt && facing) {
-      const char* button = v.duel ? kDuelStrikes[mem_.strikes % std::size(kDuelStrikes)]
-                                                             : kStrikes[mem_.strikes % std::size(kStrikes)];
-      ++mem_.strikes;
-      bool ok = tap(button);
-      if (options_.verbose) std::printf("autoplay:   t=%.1f strike %s%s (%.2f m)\n", double(now), button, ok ? "" : " (not taken)", double(flatDistance(v.hero, g.where)));
+      const size_t i = mem_.strikes++;
+      GameObject* button = v.duel ? index_.duelStrikes[i % std::size(kDuelStrikes)].get() : index_.strikes[i % std::size(kStrikes)].get();
+      bool ok = button && tap(*button);
+      if (options_.verbose)
+        std::printf("autoplay:   t=%.1f strike %s%s (%.2f m)\n", double(now), button ? button->name().c_str() : "(no button)",
+                    ok ? "" : " (not taken)", double(flatDistance(v.hero, g.where)));
       mem_.nextStrikeAt = now + (v.duel ? kDuelStrikeEvery : kStrikeEvery);
     }
     return;

@@ -126,7 +126,7 @@ class Autoplayer {
   void checkContent(const View& v, const Goal& g, MissionResult& r);
   void shoot(int mission, const char* moment);
   bool spawnerRunning() const;
-  View look();
+  const View& look();
   void indexScene();
   Goal chooseGoal(const View& v) const;
   void act(const View& v, const Goal& g);
@@ -153,7 +153,7 @@ class Autoplayer {
     engine::Vec3 pathGoal{1e9f, 0, 0};
     float replanAt = 0;
     float nextStrikeAt = 0;
-    int strikes = 0;
+    size_t strikes = 0;
     engine::Vec3 lastPos{};
     float lastPosAt = 0;
     float unstickUntil = 0;
@@ -175,11 +175,13 @@ class Autoplayer {
     float builtAt = -1e9f;
     std::vector<engine::Ref<engine::GameObject>> markers, actionButtons, spawners;
     engine::Ref<engine::GameObject> duel;
-    engine::Ref<engine::GameObject> transform[4];
+    engine::Ref<engine::GameObject> transform[4], strikes[3], duelStrikes[6], jump;
     engine::Ref<engine::ui::Image> lifeBar;
     engine::Ref<game::TargetPod> pod;
     engine::Ref<game::ObjectiveHandler_ZI3> objectives;
   } index_;
+  View view_;
+  std::vector<engine::GameObject*> enemies_;
 };
 
 }  // namespace app
