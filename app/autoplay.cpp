@@ -23,6 +23,7 @@
 #include "game/rescue/checkpoint.h"
 #include "game/rescue/markers.h"
 #include "game/state/global_scripts.h"
+#include "game/world/props.h"
 #include "game/state/progress.h"
 
 namespace app {
@@ -43,6 +44,7 @@ constexpr float kStrikeEvery = 0.25f;
 // soon as the last one ends (a tap during a swing is not taken).
 constexpr float kDuelStrikeEvery = 0.1f;
 constexpr float kArmedFirstBy = 8;  // m: how much nearer an armed guard counts when choosing whom to fight
+constexpr float kPropReach = 2.2f;  // m: a prop this near and in front is what stops the hero
 constexpr float kIndexEvery = 5;  // game seconds between looks over the whole scene
 constexpr float kCornerReached = 0.8f;
 constexpr int kStoppedFrames = 1200;  // frames at time scale 0 before the bot gives up
@@ -478,6 +480,7 @@ void Autoplayer::indexScene() {
       if (o.getComponent<game::rescue::CheckPoint>() || o.getComponent<game::rescue::DestinationPicker>())
         index_.markers.emplace_back(&o);
       if (o.getComponent<game::Spawner>()) index_.spawners.emplace_back(&o);
+      if (o.getComponent<game::world::ProbAI>()) index_.props.emplace_back(&o);
       if (!o.getComponent<engine::ui::Button>()) return;
       for (GameObject* ch : o.children())
         if (auto* t = ch->getComponent<engine::ui::Text>())
@@ -640,6 +643,12 @@ void Autoplayer::act(const View& v, const Goal& goal) {
     stick(0, 0);
     return;
   }
+  // A crate or sign in the way: knock it aside, then on.
+  if (GameObject* prop = mem_.prop.get(); prop && prop->activeInHierarchy() && now < mem_.propUntil &&
+                                          flatDistance(v.hero, prop->transform().position()) < kPropReach) {
+    strikeAt(v, prop->transform().position(), now);
+    return;
+  }
   // Stuck against something: a jump and a sidestep, then back to the path.
   if (now < mem_.unstickUntil) {
     stick(1, 0.9f);
@@ -649,35 +658,61 @@ void Autoplayer::act(const View& v, const Goal& goal) {
     mem_.lastPos = v.hero;
     mem_.lastPosAt = now;
   } else if (now - mem_.lastPosAt > 2) {
+    mem_.lastPosAt = now;
+    if (GameObject* prop = propAhead(v)) {
+      mem_.prop = prop;
+      mem_.propUntil = now + 3;
+      if (options_.verbose) std::printf("autoplay:   t=%.1f knocking %s out of the way\n", double(now), prop->path().c_str());
+      return;
+    }
     if (GameObject* jump = index_.jump.get()) tap(*jump);
     mem_.unstickUntil = now + 0.5f;
-    mem_.lastPosAt = now;
     mem_.path.clear();
     return;
   }
 
+  // In reach of the guard: strike.
   if (g.kind == Goal::Kind::Foe && flatDistance(v.hero, g.where) < kStrikeRange) {
-    // In reach: face the guard, stand still, and strike, punch and kick in turn. A
-    // strike starts only from standing, so the stick is let go while striking.
-    float turn = turnBetween(v.viewForward, g.where - v.hero);
-    bool facing = std::fabs(turn) < 25;
-    stick(facing ? 0.f : std::clamp(turn / 25.f, -1.f, 1.f), 0);
     if (!mem_.fightShotTaken) {
       mem_.fightShotTaken = true;
       mem_.fightShotAt = now + 1;
     }
-    if (now >= mem_.nextStrikeAt && facing) {
-      const size_t i = mem_.strikes++;
-      GameObject* button = v.duel ? index_.duelStrikes[i % std::size(kDuelStrikes)].get() : index_.strikes[i % std::size(kStrikes)].get();
-      bool ok = button && tap(*button);
-      if (options_.verbose)
-        std::printf("autoplay:   t=%.1f strike %s%s (%.2f m)\n", double(now), button ? button->name().c_str() : "(no button)",
-                    ok ? "" : " (not taken)", double(flatDistance(v.hero, g.where)));
-      mem_.nextStrikeAt = now + (v.duel ? kDuelStrikeEvery : kStrikeEvery);
-    }
+    strikeAt(v, g.where, now);
     return;
   }
   steerTowards(v, g.where, g.kind != Goal::Kind::Foe || flatDistance(v.hero, g.where) > 4);
+}
+
+void Autoplayer::strikeAt(const View& v, Vec3 target, float now) {
+  // Face it, stand still, and strike, punch and kick in turn. A strike starts only from
+  // standing, so the stick is let go while striking.
+  float turn = turnBetween(v.viewForward, target - v.hero);
+  bool facing = std::fabs(turn) < 25;
+  stick(facing ? 0.f : std::clamp(turn / 25.f, -1.f, 1.f), 0);
+  if (now < mem_.nextStrikeAt || !facing) return;
+  const size_t i = mem_.strikes++;
+  GameObject* button = v.duel ? index_.duelStrikes[i % std::size(kDuelStrikes)].get() : index_.strikes[i % std::size(kStrikes)].get();
+  bool ok = button && tap(*button);
+  if (options_.verbose)
+    std::printf("autoplay:   t=%.1f strike %s%s (%.2f m)\n", double(now), button ? button->name().c_str() : "(no button)",
+                ok ? "" : " (not taken)", double(flatDistance(v.hero, target)));
+  mem_.nextStrikeAt = now + (v.duel ? kDuelStrikeEvery : kStrikeEvery);
+}
+
+GameObject* Autoplayer::propAhead(const View& v) const {
+  // The nearest prop that a blow knocks away, in reach and in front of the hero.
+  GameObject* best = nullptr;
+  float bestDistance = kPropReach;
+  for (const auto& p : index_.props)
+    if (GameObject* o = p.get(); o && o->activeInHierarchy()) {
+      Vec3 at = o->transform().position();
+      float d = flatDistance(v.hero, at);
+      if (d < bestDistance && std::fabs(turnBetween(v.viewForward, at - v.hero)) < 60) {
+        bestDistance = d;
+        best = o;
+      }
+    }
+  return best;
 }
 
 void Autoplayer::steerTowards(const View& v, Vec3 point, bool allowRun) {

@@ -131,6 +131,8 @@ class Autoplayer {
   Goal chooseGoal(const View& v) const;
   void act(const View& v, const Goal& g);
   void steerTowards(const View& v, engine::Vec3 point, bool allowRun);
+  void strikeAt(const View& v, engine::Vec3 target, float now);
+  engine::GameObject* propAhead(const View& v) const;
   void stick(float turn, float forward);
   bool tap(const std::string& path);
   bool tap(engine::GameObject& button);
@@ -162,6 +164,8 @@ class Autoplayer {
     float nextActionAt = 0;
     float nextTransformAt = 0;
     engine::Ref<engine::GameObject> foe;  // the guard being fought
+    engine::Ref<engine::GameObject> prop;  // a prop in the way, being knocked aside
+    float propUntil = 0;
     float startShotAt = 1e9f, fightShotAt = 1e9f;  // game times the pictures are due
     bool fightShotTaken = false, markerShotTaken = false;
     float killShortSince = -1;  // since when the kill count exceeds the guards standing
@@ -173,7 +177,7 @@ class Autoplayer {
   // over the scene every couple of seconds (objects made since then join at the next).
   struct Index {
     float builtAt = -1e9f;
-    std::vector<engine::Ref<engine::GameObject>> markers, actionButtons, spawners;
+    std::vector<engine::Ref<engine::GameObject>> markers, actionButtons, spawners, props;
     engine::Ref<engine::GameObject> duel;
     engine::Ref<engine::GameObject> transform[4], strikes[3], duelStrikes[6], jump;
     engine::Ref<engine::ui::Image> lifeBar;
