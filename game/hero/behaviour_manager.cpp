@@ -96,8 +96,10 @@ void BasicBehaviour::update() {
       h = input->axis("Horizontal");
       v = input->axis("Vertical");
       sprint = input->button("Sprint");
-      // The controller decides whether "Kick" is a trigger or an integer.
-      if (a && a->isState("Idle") && input->buttonDown("Kick")) a->setTrigger("Kick");
+      // The keys strike as the on-screen buttons do, striking volumes and all (a bare
+      // "Kick" trigger met the controller's integer and never hit anything).
+      if (input->buttonDown("Kick")) onkickbtn();
+      if (input->buttonDown("Punch")) onpunchbtn();
     }
   } else if (!offjoystickinput) {
     if (input) {

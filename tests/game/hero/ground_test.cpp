@@ -304,6 +304,22 @@ TEST_F(Ground, KeyboardAndMouseDriveTheHeroWithTheStickHidden) {
   input().injectKey(SDL_SCANCODE_W, false);
   EXPECT_GT(heroPos().z - start.z, 4.f);
 
+  // J punches and K kicks from the stance, as the on-screen fist and boot do.
+  seconds(1.5f);
+  ASSERT_TRUE(animator().isState("Idle"));
+  input().injectKey(SDL_SCANCODE_J, true);
+  step(1);
+  input().injectKey(SDL_SCANCODE_J, false);
+  EXPECT_GT(animator().getInteger("Punch"), 0);
+  EXPECT_EQ(enabledStrikes(manager(), 1), 5) << "the fists strike";
+  seconds(1.5f);
+  input().injectKey(SDL_SCANCODE_K, true);
+  step(1);
+  input().injectKey(SDL_SCANCODE_K, false);
+  EXPECT_GT(animator().getInteger("Kick"), 0);
+  EXPECT_EQ(enabledStrikes(manager(), 0), 5) << "the feet strike";
+  seconds(1.5f);
+
   float yaw = cam().angleH;
   for (int i = 0; i < 10; ++i) {
     input().injectMouseMotion(5, 0);  // "Mouse X" 0.5
