@@ -2,29 +2,29 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "engine/core/log.h"
 #include "engine/nav/navigation.h"
+#include "engine/platform/prefs.h"
 #include "engine/ui/components.h"
 #include "engine/ui/controls.h"
 #include "game/combat/health_manager.h"
-#include "engine/platform/prefs.h"
 #include "game/enemies/guards.h"
 #include "game/mission/game_dialogs.h"
 #include "game/mission/game_manager.h"
 #include "game/mission/mission_setup.h"
 #include "game/mission/objectives.h"
-#include "game/mission/time_controller.h"
 #include "game/mission/target_pod.h"
+#include "game/mission/time_controller.h"
 #include "game/rescue/checkpoint.h"
 #include "game/rescue/markers.h"
 #include "game/state/global_scripts.h"
-#include "game/world/props.h"
 #include "game/state/progress.h"
+#include "game/world/props.h"
 
 namespace app {
 using engine::GameObject;
@@ -72,9 +72,11 @@ const char* const kJump = "HeroControls/Actions/Jump";
 // is full; the bot taps it when a guard is near.
 const char* const kTransform[] = {"HeroControls/Actions/Transform0", "HeroControls/Actions/Transform1",
                                   "HeroControls/Actions/Transform2", "HeroControls/Actions/Transform3"};
-// What a player taps to get an interruption out of the way: an ad's close cross, and
-// "later" on the question whether to rate the game.
-const char* const kDismiss[] = {"HouseAd(Clone)/Screen/Close", "Canvas/Panels/RateUsPanel/Card/Later"};
+// What a player taps to get an interruption out of the way: an ad's close cross, "later"
+// on the question whether to rate the game, and "resume" when the game paused itself (a
+// window that lost the focus).
+const char* const kDismiss[] = {"HouseAd(Clone)/Screen/Close", "Canvas/Panels/RateUsPanel/Card/Later",
+                                "Canvas/Panels/PausePanel/Card/Resume"};
 // Buttons a mission shows for a moment of its own (the fire rescue's Spray): the bot
 // taps one of these, by its label, whenever it is on the screen.
 const char* const kActionLabels[] = {"Spray"};

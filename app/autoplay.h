@@ -4,36 +4,44 @@
 //
 // What it looks at (only what is on the screen, or what a player knows of the map):
 //   - the hero, the camera's view direction and the life bar on the HUD;
-//   - guards in sight (objects tagged "Enemy" that are shown and still standing);
+//   - guards in sight (objects tagged "Enemy" that are shown and still standing), and
+//     which of them hold a gun;
 //   - markers that are shown (objective checkpoints, rescue destinations);
 //   - the guide arrow's target, and the hint banner's text (for the log);
+//   - props a blow knocks away (crates, signs), when one stops the hero;
 //   - the start screen's play button and the success / failure panels;
 //   - buttons by the label they show (front screens, the panels' "Next" and "Retry");
 //   - the navigation mesh, as the player's knowledge of the map, to walk round walls.
 // What it does (only the player's inputs):
 //   - the stick: "Vertical" walks forward along the view (more than 0.8 runs), "Mouse X"
 //     turns the camera and the hero with it;
-//   - taps the on-screen Punch and Kick buttons, the giant form's button once it
-//     shows, a mission's own buttons (Spray) when
-//     they show, an ad's close cross and "later" on the rating question, through the
-//     screen UI: the same path a finger (and the scenario's `click`) takes.
+//   - fights the nearest guard, the armed ones first: runs up, then taps Punch and Kick
+//     (a kick every third blow) as fast as a blow can start; in a duel the six duel
+//     buttons in turn; the giant form's button once it shows and a guard is near (not
+//     in a duel); knocks a prop out of its way; jumps and sidesteps when stuck;
+//   - taps a mission's own buttons (Spray) when they show, an ad's close cross, "later"
+//     on the rating question and "resume" on a pause, through the screen UI: the same
+//     path a finger (and the scenario's `click`) takes.
 // It never calls game operations or writes fields once the mission is under way; the
 // one set-up it does by hand is what the mission screen does (the mission index, then
-// "M_GamePlay"), through the scenario runner's `load ... level=N`.
+// "M_GamePlay"), through the scenario runner's `load ... level=N`. With `--lose` it walks
+// into the guards (or where the mission leads while none shows) and never strikes.
 //
 // Without `--level` it plays the whole game from the first screen of the build order
 // with the data folder it was given (empty for a new player): it accepts the consent,
-// taps PLAY on the menu, NEXT on the hero screen and the next mission's button on the
-// mission screen, plays the mission, and goes on through the success panel's "Next"
-// (after a loss it taps "Retry", up to `retries` times a mission). It ends on the hero
-// screen after the last win, where the reward is paid, and prints the missions open
-// and the money from the preference store. `--until N` ends it after mission N.
+// taps PLAY on the menu, COLLECT on a reward and NEXT on the hero screen and the next
+// mission's button on the mission screen, plays the mission, and goes on through the
+// success panel's "Next" (after a loss it taps "Retry", up to `retries` times a
+// mission). It ends on the hero screen after the last win, where the reward is paid,
+// and prints the missions open and the money from the preference store. `--until N`
+// ends it after mission N.
 //
 // Each mission gives one line: "autoplay: mission N won|lost|undecided in T s of game
-// time (limit L s, W s headless; play F frames/s, Xx real time), health H" and, when it did not end as asked, why; a
-// success panel after the time limit does not count as a win. Content that cannot be
-// played fails the mission with the reason: a guard off the navigation mesh, a marker
-// or guard the map has no way to, a kill count larger than the guards left to beat.
+// time (limit L s, W s headless; play F frames/s, Xx real time), health H" and, when it
+// did not end as asked, why; a success panel after the time limit does not count as a
+// win. Content that cannot be played fails the mission with the reason: a guard off
+// the navigation mesh, a marker or guard the map has no way to, a kill count larger
+// than the guards left to beat.
 //
 // `--watch` plays in a window on the same virtual clock (as fast as the window shows
 // frames), to watch it or to count draw calls with `--stats`.
@@ -41,22 +49,22 @@
 // `--shots DIR` writes two pictures a mission (the renderer's size, 1280x720 by
 // default): "mNN-start.png" a second after play, "mNN-fight.png" a second into the
 // first fight at arm's length (or, in a mission without one, when the first marker
-// shows). The same seed gives the same run (the world's
-// seeded random and the virtual clock; the bot itself draws no random numbers).
+// shows). The same seed gives the same run (the world's seeded random and the virtual
+// clock; the bot itself draws no random numbers).
 //
-// Extending it: add a goal kind to `Autoplayer::chooseGoal` (props to break, rescue
-// hand-overs, duel buttons) and its inputs to `Autoplayer::act`; keep perception in
-// `look` so what the bot may know stays in one place.
+// Extending it: add a goal kind to `Autoplayer::chooseGoal` (rescue hand-overs, cover)
+// and its inputs to `Autoplayer::act`; keep perception in `look` (and what it finds
+// once in `indexScene`) so what the bot may know stays in one place.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/scenario.h"
+#include "engine/core/math.h"
+#include "engine/core/world.h"
 #include "engine/ui/components.h"
 #include "game/mission/objectives.h"
 #include "game/mission/target_pod.h"
-#include "engine/core/math.h"
-#include "engine/core/world.h"
 
 namespace app {
 
