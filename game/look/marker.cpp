@@ -76,7 +76,8 @@ void TargetIndicator::describe(engine::TypeBuilder<TargetIndicator>& t) {
       .field("from", &TargetIndicator::from)
       .field("edgeArrow", &TargetIndicator::edgeArrow)
       .field("distance", &TargetIndicator::distance)
-      .field("margin", &TargetIndicator::margin);
+      .field("margin", &TargetIndicator::margin)
+      .field("sideBand", &TargetIndicator::sideBand);
 }
 
 void TargetIndicator::show(bool on) {
@@ -111,7 +112,12 @@ void TargetIndicator::lateUpdate() {
   dir = glm::normalize(dir);
   const Vec2 half = glm::max(centre - Vec2(margin), Vec2(1));
   const float k = std::min(half.x / std::max(std::abs(dir.x), 1e-4f), half.y / std::max(std::abs(dir.y), 1e-4f));
-  const Vec2 px = centre + dir * k;
+  Vec2 px = centre + dir * k;
+  if (std::abs(px.x - centre.x) >= half.x - 0.5f) {
+    const float lo = std::clamp(sideBand.x, 0.f, 1.f) * screen.y, hi = std::clamp(sideBand.y, 0.f, 1.f) * screen.y;
+    px.y = std::clamp(px.y, std::min(lo, hi), std::max(lo, hi));
+  }
+  shownAt_ = px;
   show(true);
 
   auto* canvas = arrow->getComponentInParent<engine::ui::Canvas>();

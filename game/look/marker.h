@@ -50,15 +50,21 @@ class TargetIndicator : public engine::Component {
   engine::Ref<engine::GameObject> edgeArrow;
   engine::Ref<engine::ui::Text> distance;
   float margin = 70;                          // screen pixels in from the edges
+  // Where on the left and right edges the arrow may sit: fractions of the screen's
+  // height from the top (the side clusters of buttons and gauges lie outside it).
+  engine::Vec2 sideBand{0, 1};
 
-  // Whether the edge arrow shows now (tests, and what a player sees).
+  // Whether the edge arrow shows now (tests, and what a player sees), and where
+  // (screen pixels from the top left).
   bool showing() const { return showing_; }
+  engine::Vec2 shownAt() const { return shownAt_; }
 
   void lateUpdate() override;
 
  private:
   void show(bool on);
   bool showing_ = false;
+  engine::Vec2 shownAt_{0};
   int shownMetres_ = -1;
 };
 

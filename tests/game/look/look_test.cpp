@@ -9,6 +9,7 @@
 #include "game/combat/health_manager.h"
 #include "game/look/cape.h"
 #include "game/look/feedback.h"
+#include "game/look/marker.h"
 #include "game/look/passing_text.h"
 #include "game/mission/target_pod.h"
 #include "game/hero/transform_manager.h"
@@ -185,6 +186,29 @@ TEST_F(LookTest, TheGuideArrowHoversJustOverTheHeroesHeadSmallOrGiant) {
   const float giant = topOf("Hero/bigbrute");
   EXPECT_GT(giant, small + 0.6f);
   EXPECT_NEAR(arrow.position().y - giant, 0.75f, 0.1f) << "over the giant's head, not in it";
+}
+
+TEST_F(LookTest, AnUnseenTargetsEdgeArrowKeepsClearOfTheSideButtons) {
+  play(8);
+  gm().StartTheGamePlay();
+  seconds(1);
+  engine::Transform& hero = obj("Hero").transform();
+  engine::GameObject* target = w().createObject("Target");
+  obj("GuideArrow").getComponent<game::TargetPod>()->setarowtarget(target);
+  auto* edge = w().findComponent<game::look::TargetIndicator>();
+  const engine::Vec2 screen = engine::Camera::current(w())->screenSize();
+  for (float side : {-1.f, 1.f}) {
+    SCOPED_TRACE(side);
+    // Off to the side and low (a target down in a yard below): the plain edge point
+    // would sit among the buttons.
+    target->transform().setPosition(hero.position() + hero.right() * (30.f * side) + Vec3(0, -12, 0));
+    frames(2);
+    ASSERT_TRUE(edge->showing());
+    const engine::Vec2 at = edge->shownAt() / screen;
+    EXPECT_NEAR(at.x, side < 0 ? 0.f : 1.f, 0.1f) << "at the edge on the target's side";
+    EXPECT_GE(at.y, 0.27f - 1e-3f);
+    EXPECT_LE(at.y, 0.41f + 1e-3f);
+  }
 }
 
 TEST_F(LookTest, ABlastNearbyShakesTheViewHardAndRaisesDust) {
