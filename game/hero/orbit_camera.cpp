@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
 #include "engine/core/world.h"
@@ -75,6 +76,8 @@ void ThirdPersonOrbitCam::onCreate() {
     relCameraPos = pivotOffset + camOffset;
   }
   relCameraPosMag = glm::length(relCameraPos) - 0.5f;
+  solidsMask_ = engine::kDefaultRaycastMask &
+                ~engine::Layers::global().mask({"Head", "Body", "Player", "Enemy", "Projectiles"});
   smoothPivotOffset = targetPivotOffset = pivotOffset;
   smoothCamOffset = targetCamOffset = camOffset;
   engine::Camera* c = camera();
@@ -119,7 +122,7 @@ void ThirdPersonOrbitCam::lateUpdate() {
     const float step = std::max(0.5f, -z / kMaxPullInSteps);
     while (true) {
       Vec3 candidate = baseTempPosition + aimRotation * Vec3(targetCamOffset.x, targetCamOffset.y, z);
-      if (z == 0 || DoubleViewingPosCheck(candidate, std::abs(z))) break;
+      if (z == 0 || (DoubleViewingPosCheck(candidate, std::abs(z)) && ClearOfSolids(baseTempPosition, candidate))) break;
       z += step;
       if (z > 0) break;
     }
@@ -190,6 +193,17 @@ bool ThirdPersonOrbitCam::ReverseViewingPosCheck(Vec3 checkPos, float deltaPlaye
   if (physics->raycast(origin, checkPos - heroPos, maxDistance, hit))
     if (!hit.collider->isTrigger && blocks(hit.collider->object(), true)) return false;
   return true;
+}
+
+bool ThirdPersonOrbitCam::ClearOfSolids(Vec3 pivot, Vec3 checkPos) const {
+  const auto* physics = world().service<engine::PhysicsWorld>();
+  if (!physics) return true;
+  const Vec3 along = checkPos - pivot;
+  const float length = glm::length(along);
+  if (length < 1e-4f) return true;
+  // The pivot stands inside the hero's own hit boxes: characters and shots are left out
+  // (a nearest hit on them would hide the floor behind), and triggers never block.
+  return !physics->raycast(pivot, along, length + kNearClearance, solidsMask_, engine::TriggerHits::Ignore);
 }
 
 float ThirdPersonOrbitCam::getCurrentPivotMagnitude(Vec3 finalPivotOffset) const {

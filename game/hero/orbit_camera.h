@@ -9,10 +9,13 @@
 //
 // Pull-in: starting at the requested depth, each candidate position must see the hero
 // (a ray from the candidate to the hero's focus) and be seen from it (a ray from the
-// focus toward the candidate, as long as the depth). Only the nearest hit of a ray
+// focus toward the candidate, as long as the depth), and the ray from the pivot to it
+// must cross no solid (so looking up never sinks the camera into the floor; the two
+// focus rays alone pass above the ground and miss it). Only the nearest hit of a ray
 // counts; triggers and the hero's own colliders never block, so a trigger nearer than a
 // wall lets a test pass. The depth steps by 0.5 toward the pivot, at worst to 0 (or just
 // past it when the start is not a multiple of 0.5).
+#include <cstdint>
 #include <string>
 
 #include "engine/core/component.h"
@@ -73,6 +76,11 @@ class ThirdPersonOrbitCam : public engine::Component {
   bool ViewingPosCheck(engine::Vec3 checkPos, float deltaPlayerHeight) const;
   // From the hero's focus toward `checkPos`, `maxDistance` long.
   bool ReverseViewingPosCheck(engine::Vec3 checkPos, float deltaPlayerHeight, float maxDistance) const;
+  // The pivot reaches `checkPos` with room for the near plane: no solid (the ground under
+  // an upward look, a ceiling, a wall the hero's focus rays pass beside) is crossed.
+  // The pull-in asks this besides the two view tests, so the camera never ends below
+  // the floor and shows its underside.
+  bool ClearOfSolids(engine::Vec3 pivot, engine::Vec3 checkPos) const;
   // How far the pivot in use still is from `finalPivotOffset`.
   float getCurrentPivotMagnitude(engine::Vec3 finalPivotOffset) const;
 
@@ -81,7 +89,10 @@ class ThirdPersonOrbitCam : public engine::Component {
  private:
   // At most this many view tests pull the camera in from a far offset.
   static constexpr float kMaxPullInSteps = 40;
+  // Room kept between the camera and a solid behind it along the pivot's ray, metres.
+  static constexpr float kNearClearance = 0.3f;
   bool blocks(const engine::GameObject& hit, bool cameraCounts) const;
+  uint32_t solidsMask_ = ~0u;  // what the pivot's ray meets: not characters, not shots
   bool refuseNonFinite(const char* op, engine::Vec3 v) const;
 };
 

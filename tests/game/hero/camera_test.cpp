@@ -51,10 +51,10 @@ TEST_F(OrbitCamera, AWallBehindTheHeroPullsItInByHalfUnitsUntilTheHeroIsSeen) {
   EXPECT_NEAR(steps, std::round(steps), 1e-3f) << "by half-unit steps from -3";
   EXPECT_GE(obj("Main Camera").transform().position().z, -1.0f - 1e-3f) << "not behind the wall's face";
   EXPECT_TRUE(heroSeen());
-  // One half step further out would be hidden.
+  // One half step further out would be hidden, or too near the wall for the near plane.
   Vec3 base = heroPos() + cam().targetPivotOffset;
   Vec3 further = base + Vec3(0, cam().targetCamOffset.y, z - 0.5f);
-  EXPECT_FALSE(cam().DoubleViewingPosCheck(further, std::abs(z - 0.5f)));
+  EXPECT_FALSE(cam().DoubleViewingPosCheck(further, std::abs(z - 0.5f)) && cam().ClearOfSolids(base, further));
 }
 
 // A slab between the hero's head and a raised camera hides the hero from every
@@ -127,6 +127,25 @@ TEST_F(OrbitCamera, PitchStaysWithinItsLimitsAndFlightWidensThemForGood) {
   step(60);
   EXPECT_FLOAT_EQ(cam().angleV, 60) << "flight never restores the limit";
   EXPECT_FLOAT_EQ(cam().targetCamOffset.z, cam().camOffset.z) << "but resets the offsets";
+}
+
+// Looking up swings the camera down behind the hero: at the pitch limits (30 on foot, 60
+// once a flight widened it) it would sit at or under the floor and show its underside.
+TEST_F(OrbitCamera, LookingUpNeverSinksTheCameraIntoTheFloor) {
+  yard();
+  for (float limit : {30.f, 60.f}) {
+    SCOPED_TRACE(limit);
+    cam().SetMaxVerticalAngle(limit);
+    axis("Mouse Y", 1);
+    step(120);
+    ASSERT_FLOAT_EQ(cam().angleV, limit);
+    Vec3 at = obj("Main Camera").transform().position();
+    EXPECT_GT(at.y, 0.15f) << "the floor's top is at 0";
+    EXPECT_TRUE(heroSeen());
+  }
+  axis("Mouse Y", -1);
+  step(120);
+  EXPECT_NEAR(settledDepth(), cam().camOffset.z, 1e-3f) << "looking down again, nothing pulls it in";
 }
 
 TEST_F(OrbitCamera, FieldOfViewBlendsByTheFrameTimeOfWhatIsLeft) {
