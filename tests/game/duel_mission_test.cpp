@@ -8,6 +8,7 @@
 #include "engine/anim/animator.h"
 #include "game/combat/fighter.h"
 #include "game/combat/fighter_enemy.h"
+#include "game/hero/transform_manager.h"
 #include "game/hero/orbit_camera.h"
 #include "game/mission/mission_setup.h"
 
@@ -175,6 +176,34 @@ TEST_F(DuelMission, AtTenFramesASecondSteadyTappingStillWins) {
     w().frame(slow);
   }
   EXPECT_TRUE(active(dialogs().successPanel)) << "after " << presses << " taps, life " << life();
+}
+
+// Growing into the giant as the gangster comes pauses the fight (the controls go while
+// the body changes, the giant's stance neither strikes nor is struck) and the duel goes
+// on afterwards: tapping on wins it.
+TEST_F(DuelMission, TheGiantFormMidDuelDoesNotEndIt) {
+  bringOnTheDuel();
+  obj("Hero").getComponent<game::hero::VuraTransformManager>()->player_transformbar->setFillAmount(1);
+  frames(3);
+  std::string why;
+  engine::GameObject* grow = nullptr;
+  for (const char* b : {"Transform0", "Transform1", "Transform2", "Transform3"})
+    if (active(std::string("HeroControls/Actions/") + b)) grow = &obj(std::string("HeroControls/Actions/") + b);
+  ASSERT_NE(grow, nullptr);
+  ASSERT_TRUE(engine::ui::click(w(), *grow, why)) << why;
+  frames(2);
+  EXPECT_TRUE(game::hero::VuraTransformManager::isVura);
+  const char* buttons[] = {"Punch1", "Kick1", "Punch2", "Kick3", "Punch3", "Kick2"};
+  int presses = 0;
+  bool backSmall = false;
+  for (int f = 0; f < 60 * 120 && !active(dialogs().failedPanel) && !active(dialogs().successPanel); ++f) {
+    frames(1);
+    backSmall = backSmall || (!game::hero::VuraTransformManager::isVura && active("HeroControls/Actions/Duel"));
+    if (f % 18 == 0 && active("HeroControls/Actions/Duel"))
+      engine::ui::click(w(), obj(std::string("HeroControls/Actions/Duel/") + buttons[presses++ % 6]), why);
+  }
+  EXPECT_TRUE(backSmall) << "the duel's buttons are back after the giant";
+  EXPECT_TRUE(active(dialogs().successPanel)) << "life " << life();
 }
 
 }  // namespace
