@@ -66,6 +66,7 @@ const char* const kDuelStrikes[] = {"HeroControls/Actions/Duel/Punch1", "HeroCon
                                     "HeroControls/Actions/Duel/Punch3", "HeroControls/Actions/Duel/Kick3"};
 static_assert(std::size(kStrikes) == 3 && std::size(kDuelStrikes) == 6, "Autoplayer::Index holds one handle per button");
 const char* const kDuel = "HeroControls/Actions/Duel";
+const char* const kCarried = "Hero/Carried";  // the person in the hero's arms, shown while carried
 const char* const kLifeBar = "HeroControls/Gauges/Life/Fill";  // the life the player sees, 0..1
 const char* const kJump = "HeroControls/Actions/Jump";
 // The giant form's button: shown (one of the four, the chosen hero's) once its charge
@@ -490,6 +491,7 @@ void Autoplayer::indexScene() {
             if (t->text == label) index_.actionButtons.emplace_back(&o);
     });
   index_.duel = findObjectByPath(world_, kDuel);
+  index_.carried = findObjectByPath(world_, kCarried);
   if (GameObject* bar = findObjectByPath(world_, kLifeBar)) index_.lifeBar = bar->getComponent<engine::ui::Image>();
   index_.pod = world_.findComponent<game::TargetPod>(true);
   index_.objectives = world_.findComponent<game::ObjectiveHandler_ZI3>(true);
@@ -506,6 +508,7 @@ const Autoplayer::View& Autoplayer::look() {
   v.nearestFoe = nullptr;
   v.foeDistance = 1e9f;
   v.duel = false;
+  v.carrying = false;
   v.life = 1;
   v.guards.clear();
   v.markers.clear();
@@ -541,6 +544,8 @@ const Autoplayer::View& Autoplayer::look() {
     if (GameObject* o = m.get(); o && o->activeInHierarchy()) v.markers.push_back(o->transform().position());
   GameObject* duel = index_.duel.get();
   v.duel = duel && duel->activeInHierarchy();
+  GameObject* carried = index_.carried.get();
+  v.carrying = carried && carried->activeInHierarchy();
   if (engine::ui::Image* fill = index_.lifeBar.get()) v.life = fill->fillAmount();
   if (auto* pod = index_.pod.get()) v.arrowTarget = pod->arrowTarget.get();
   for (const auto& b : index_.actionButtons)
@@ -551,6 +556,23 @@ const Autoplayer::View& Autoplayer::look() {
 
 Autoplayer::Goal Autoplayer::chooseGoal(const View& v) const {
   Goal g;
+  // Someone in the hero's arms: to a shown marker, else where the arrow points (the safe
+  // spot), before any guard but one in reach. (An arrow that points at the hero himself
+  // points nowhere.)
+  if (v.carrying && !(v.nearestFoe && v.foeDistance < 2 * kStrikeRange)) {
+    if (!v.markers.empty()) {
+      g.kind = Goal::Kind::Marker;
+      g.where = *std::min_element(v.markers.begin(), v.markers.end(),
+                                  [&](Vec3 a, Vec3 b) { return flatDistance(v.hero, a) < flatDistance(v.hero, b); });
+      return g;
+    }
+    if (v.arrowTarget && v.arrowTarget->activeInHierarchy() && flatDistance(v.hero, v.arrowTarget->transform().position()) > 3) {
+      g.kind = Goal::Kind::Arrow;
+      g.object = v.arrowTarget;
+      g.where = v.arrowTarget->transform().position();
+      return g;
+    }
+  }
   // The guard being fought, until he is down: switching between two makes no progress.
   if (GameObject* foe = mem_.foe.get(); foe && foe->activeInHierarchy() && standing(*foe) &&
                                         flatDistance(v.hero, foe->transform().position()) < kEngageRange) {

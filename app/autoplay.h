@@ -7,7 +7,8 @@
 //   - guards in sight (objects tagged "Enemy" that are shown and still standing), and
 //     which of them hold a gun;
 //   - markers that are shown (objective checkpoints, rescue destinations);
-//   - the guide arrow's target, and the hint banner's text (for the log);
+//   - the guide arrow's target (followed first while carrying someone), and the hint
+//     banner's text (for the log);
 //   - props a blow knocks away (crates, signs), when one stops the hero;
 //   - the start screen's play button and the success / failure panels;
 //   - buttons by the label they show (front screens, the panels' "Next" and "Retry");
@@ -117,6 +118,7 @@ class Autoplayer {
     engine::GameObject* nearestFoe = nullptr;
     float foeDistance = 1e9f;
     bool duel = false;  // the duel's six attack buttons show
+    bool carrying = false;  // someone in the hero's arms
     float life = 1;     // the life bar, 0..1
     std::vector<engine::GameObject*> guards;  // on their feet anywhere in the mission
     std::vector<engine::Vec3> markers;
@@ -186,7 +188,7 @@ class Autoplayer {
   struct Index {
     float builtAt = -1e9f;
     std::vector<engine::Ref<engine::GameObject>> markers, actionButtons, spawners, props;
-    engine::Ref<engine::GameObject> duel;
+    engine::Ref<engine::GameObject> duel, carried;
     engine::Ref<engine::GameObject> transform[4], strikes[3], duelStrikes[6], jump;
     engine::Ref<engine::ui::Image> lifeBar;
     engine::Ref<game::TargetPod> pod;
