@@ -341,6 +341,8 @@ int main(int argc, char** argv) {
       renderer->drawFrame();
     }
     std::vector<double> ms, cpu;
+    ms.reserve(size_t(frames));
+    cpu.reserve(size_t(frames));
     long allocsBefore = bench::allocations.load();
     const int64_t driverBefore = engine::heapAllocationsApartThisThread();
     for (int f = 0; f < frames; ++f) {

@@ -19,7 +19,7 @@
 // graphics driver, see heapCountApart) or the rest (the executable: ours, and what is
 // linked into it; and every other library, the C++ library's own code among them, so a
 // std::string growing in our code counts as ours). The caller is the code that called
-// malloc directly: the driver's C++ parts that use operator new count as the rest.
+// malloc or operator new directly (the counting allocator replaces operator new too).
 #include <cstdint>
 #include <initializer_list>
 

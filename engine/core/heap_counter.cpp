@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "engine/core/heap_count.h"
 
@@ -100,6 +101,58 @@ int posix_memalign(void** out, size_t alignment, size_t n) {
   *out = p;
   return 0;
 }
+}
+
+// operator new too, so its caller is the code that asked (the shader compiler's C++
+// among the driver's libraries), not the C++ library's operator new. Deletes stay the C++
+// library's: they hand the memory to free.
+namespace {
+void* newBlock(size_t n, size_t alignment, bool nothrow) {
+  if (n == 0) n = 1;
+  for (;;) {
+    void* p = alignment ? __libc_memalign(alignment, n) : __libc_malloc(n);
+    if (p) return p;
+    std::new_handler h = std::get_new_handler();
+    if (!h) {
+      if (nothrow) return nullptr;
+      throw std::bad_alloc();
+    }
+    h();
+  }
+}
+}  // namespace
+
+void* operator new(size_t n) {
+  count(IH_CALLER);
+  return newBlock(n, 0, false);
+}
+void* operator new[](size_t n) {
+  count(IH_CALLER);
+  return newBlock(n, 0, false);
+}
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+  count(IH_CALLER);
+  try {
+    return newBlock(n, 0, true);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept {
+  count(IH_CALLER);
+  try {
+    return newBlock(n, 0, true);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new(size_t n, std::align_val_t a) {
+  count(IH_CALLER);
+  return newBlock(n, size_t(a), false);
+}
+void* operator new[](size_t n, std::align_val_t a) {
+  count(IH_CALLER);
+  return newBlock(n, size_t(a), false);
 }
 
 namespace engine {

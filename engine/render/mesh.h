@@ -13,7 +13,9 @@
 //   "quad"      1 × 1 in x/y, facing -z (toward a camera that looks along +z)
 //
 // Tessellation is kept low (a few hundred triangles for round shapes): phones, and
-// Mesa's software rasteriser, pay for every vertex, twice with sun shadows.
+// Mesa's software rasteriser, pay for every vertex, twice with sun shadows. The round
+// primitives also have a coarse stand-in (a few dozen triangles) that the renderer draws
+// instead when one covers only a few pixels: eyes, noses, hands and distant heads.
 //
 // Winding: seen from the side a face faces, its corners a, b, c turn so that
 // cross(b - a, c - a) points out of that side (the renderer culls the other side).
@@ -89,6 +91,8 @@ class MeshLibrary {
   const std::string& name(int index) const { return entries_[size_t(index)].name; }
   uint32_t version(int index) const { return entries_[size_t(index)].version; }
   int count() const { return int(entries_.size()); }
+  // The coarse stand-in of a mesh (same shape and submeshes, fewer triangles), or -1.
+  int coarse(int index) const { return entries_[size_t(index)].coarse; }
 
  private:
   MeshLibrary();
@@ -96,6 +100,7 @@ class MeshLibrary {
     std::string name;
     MeshData data;
     uint32_t version = 1;
+    int coarse = -1;
   };
   std::vector<Entry> entries_;
   std::unordered_map<std::string, int> byName_;

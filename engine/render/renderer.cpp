@@ -962,6 +962,12 @@ void Renderer::drawScene() {
   // ---- gather ----
   g.items.clear();
   const MeshLibrary& lib = MeshLibrary::global();
+  // Pixels a 1 m radius covers at 1 m, on screen and in the shadow map: a round mesh
+  // under kCoarsePixels is drawn with its coarse stand-in (the difference is sub-pixel).
+  constexpr float kCoarsePixels = 10;
+  const float screenPixels =
+      float(h) * 0.5f / std::tan(std::clamp(cam->fieldOfView, 1.f, 179.f) * 0.5f * kDeg2Rad);
+  const float shadowPixels = shadows ? float(config_.shadowMapSize) * 0.5f / shadowRadius : 0.f;
   for (MeshRenderer* r : MeshRenderer::all()) {
     if (&r->world() != &world_) continue;
     int mi = r->meshIndex();
@@ -983,6 +989,12 @@ void Renderer::drawScene() {
     }
     if (!visible && !caster) continue;
     ++stats_.meshInstances;
+    if (const int coarse = lib.coarse(mi); coarse >= 0) {
+      float pixels = visible ? radius * screenPixels / std::max(glm::length(center - camPos) - radius, 0.01f)
+                             : radius * shadowPixels;
+      if (visible && caster) pixels = std::max(pixels, radius * shadowPixels);
+      if (pixels < kCoarsePixels) mi = coarse;
+    }
     for (size_t s = 0; s < md.submeshes.size(); ++s) {
       Color c = r->materialColor(s);
       const Material* m = r->material(s);

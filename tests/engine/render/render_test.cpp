@@ -216,6 +216,30 @@ TEST_F(RenderTest, HundredsOfPropsAreAFewDrawCalls) {
   EXPECT_LE(renderer->stats().drawCalls, 6);
 }
 
+TEST_F(RenderTest, ARoundMeshAFewPixelsAcrossDrawsItsCoarseStandInAndLooksTheSame) {
+  camera("Cam", {0, 0, -2});
+  MeshRenderer* ball = prop("sphere", {0, 0, 0}, kRed);
+  frame();
+  const int nearTriangles = renderer->stats().triangles;
+  // 12 m away the ball is about 9 pixels across.
+  ball->transform().setPosition({-1.5f, 0, 10});
+  frame();
+  const int farTriangles = renderer->stats().triangles;
+  EXPECT_LT(farTriangles * 3, nearTriangles) << "the coarse stand-in";
+
+  // Beside it the full sphere (the same mesh under a name with no stand-in): about as
+  // many red pixels.
+  MeshLibrary::global().add("sphere_full_detail", makeSphere());
+  prop("sphere_full_detail", {1.5f, 0, 10}, kRed);
+  Image img = frame();
+  int left = 0, right = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (reddish(img.pixel(x, y))) ++(x < img.width / 2 ? left : right);
+  EXPECT_GT(right, 30);
+  EXPECT_NEAR(double(left), double(right), 0.2 * right);
+}
+
 TEST_F(RenderTest, MaterialSlotsColourTheirSubmeshes) {
   MeshBuilder b;
   b.box({-0.5f, 0, 0}, {1, 1, 1});
