@@ -177,15 +177,16 @@ TEST_F(LookTest, TheGuideArrowHoversJustOverTheHeroesHeadSmallOrGiant) {
     engine::GameObject& b = obj(body);
     return b.transform().position().y + b.getComponent<engine::anim::Figure>()->avatar->height();
   };
+  const float over = obj("GuideArrow").getComponent<game::look::HoverOver>()->height;
   const float small = topOf("Hero/simplebody");
-  EXPECT_NEAR(arrow.position().y - small, 0.75f, 0.1f);
+  EXPECT_NEAR(arrow.position().y - small, over, 0.1f);
   w().findComponent<game::hero::VuraTransformManager>()->playertransformbig();
   seconds(2.2);
   ASSERT_TRUE(obj("Hero/bigbrute").activeInHierarchy());
   frames(1);
   const float giant = topOf("Hero/bigbrute");
   EXPECT_GT(giant, small + 0.6f);
-  EXPECT_NEAR(arrow.position().y - giant, 0.75f, 0.1f) << "over the giant's head, not in it";
+  EXPECT_NEAR(arrow.position().y - giant, over, 0.1f) << "over the giant's head, not in it";
 }
 
 TEST_F(LookTest, AnUnseenTargetsEdgeArrowKeepsClearOfTheSideButtons) {
