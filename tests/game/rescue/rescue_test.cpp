@@ -290,6 +290,10 @@ TEST_F(Rescues, Mission2TheFireIsSprayedOutAndTheFourPeopleCarriedOut) {
   EXPECT_FALSE(active("Mission02/Rescue/WindowNorth"));
   EXPECT_TRUE(active("Hero/Carried"));
   EXPECT_TRUE(active("Mission02/Duel/Gangster1")) << "the duel that wins the mission begins";
+  gameSeconds(2);
+  EXPECT_FALSE(active("Hero/Carried")) << "set down before the gangster comes near";
+  EXPECT_FALSE(heroAnim().getBool("carrystate"));
+  EXPECT_GT(glm::length(obj("Mission02/Duel/Gangster1").transform().position() - hero().transform().position()), 2.8f);
   EXPECT_FALSE(failed());
 }
 
