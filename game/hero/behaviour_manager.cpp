@@ -78,6 +78,7 @@ void BasicBehaviour::onCreate() {
   offjoystickinput = false;
   behaviours.clear();
   behaviours.reserve(8);
+  strikeScratch_.reserve(64);
   anim = object().getComponent<Animator>();
   hFloat = Animator::idOf("H");
   vFloat = Animator::idOf("V");
@@ -201,10 +202,31 @@ bool BasicBehaviour::inIdleStance() const {
 
 void BasicBehaviour::strike(int paramId, size_t firstIndex) {
   if (!inIdleStance()) return;
+  faceNearbyEnemy();
   anim->setInteger(paramId, world().random().range(1, 3));
   for (size_t i = firstIndex; i < kStrikeEntries && i < p_hitcol.size(); i += 2) setCapsule(p_hitcol[i].get(), true);
   // Never cancelled: the earliest pending call also ends a later strike.
   invoke("off_p_col", 0.7f);
+}
+
+void BasicBehaviour::faceNearbyEnemy() {
+  strikeScratch_.clear();
+  world().findAllWithTag("Enemy", strikeScratch_);
+  const Vec3 at = transform().position();
+  engine::GameObject* nearest = nullptr;
+  float best = kStrikeAssistReach * kStrikeAssistReach;
+  for (engine::GameObject* e : strikeScratch_) {
+    Vec3 d = e->transform().position() - at;
+    if (std::abs(d.y) > 2) continue;  // on another floor or a roof
+    float d2 = d.x * d.x + d.z * d.z;
+    if (d2 > 1e-6f && d2 <= best) nearest = e, best = d2;
+  }
+  if (!nearest) return;
+  Vec3 to = nearest->transform().position() - at;
+  const float heading = glm::degrees(std::atan2(to.x, to.z));
+  // The ground movement turns the body to the camera's heading every step (smoothly, a
+  // tenth of a second or two): the camera swings round behind him and he follows.
+  if (ThirdPersonOrbitCam* cam = camScript.get()) cam->TurnTo(heading);
 }
 
 void BasicBehaviour::off_p_col() {

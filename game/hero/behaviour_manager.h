@@ -102,6 +102,12 @@ class BasicBehaviour : public engine::Component {
   // Striking volumes of one parity switched on, variant 1 or 2 in `param`.
   void strike(int paramId, size_t firstIndex);
   bool inIdleStance() const;
+  // A strike turns the hero (and the camera behind him) to the nearest guard within
+  // reach: a player cannot aim a fist at a guard who stepped round him, since on foot the
+  // hero always faces the camera's heading.
+  void faceNearbyEnemy();
+  static constexpr float kStrikeAssistReach = 2.5f;  // metres, a step and a fist
+  std::vector<engine::GameObject*> strikeScratch_;
 };
 
 // Base of every hero behaviour (see the contract above). Not registered itself.

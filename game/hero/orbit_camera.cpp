@@ -133,6 +133,12 @@ void ThirdPersonOrbitCam::lateUpdate() {
   self.setPosition(heroPos + camYRotation * smoothPivotOffset + aimRotation * smoothCamOffset);
 }
 
+void ThirdPersonOrbitCam::TurnTo(float headingDegrees) {
+  if (!std::isfinite(headingDegrees)) return;
+  angleH += std::remainder(headingDegrees - angleH, 360.f);
+  transform().setRotation(engine::quatFromEuler({-angleV, angleH, 0}));
+}
+
 bool ThirdPersonOrbitCam::refuseNonFinite(const char* op, Vec3 v) const {
   if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return false;
   engine::logLine("ThirdPersonOrbitCam on '", object().path(), "': ", op, " ignores a value that is not a finite number");

@@ -70,6 +70,10 @@ class ThirdPersonOrbitCam : public engine::Component {
   void ResetFOV() { targetFOV = defaultFOV; }
   void SetMaxVerticalAngle(float angle) { targetMaxVerticalAngle = angle; }
   void ResetMaxVerticalAngle() { targetMaxVerticalAngle = maxVerticalAngle; }
+  // Swings round to `headingDegrees` (a yaw about the vertical, 0 along +z) the shortest
+  // way, at once: the hero, who faces the camera's heading on foot, holds a turn made
+  // with it from his next step.
+  void TurnTo(float headingDegrees);
   // Line of sight both ways between `checkPos` and the hero's focus.
   bool DoubleViewingPosCheck(engine::Vec3 checkPos, float offset) const;
   // From `checkPos` toward the hero's focus `deltaPlayerHeight` above it.

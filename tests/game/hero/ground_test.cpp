@@ -232,6 +232,36 @@ TEST_F(Ground, PunchAndKickFromTheStanceOnlyWithVariantsOneOrTwoForSevenTenths) 
   EXPECT_EQ(seen, (std::set<int>{1, 2}));
 }
 
+// On foot the hero faces the camera's heading, so a guard who stepped round him could not
+// be struck: a strike turns him (and the camera behind him) to the nearest guard in reach.
+TEST_F(Ground, AStrikeTurnsTheHeroToTheNearestGuardInReach) {
+  auto guard = [](const char* name, float x, float z) {
+    return "object \"" + std::string(name) + "\" tag=\"Enemy\"\n  position " + std::to_string(x) + " 0.9 " +
+           std::to_string(z) + "\nend\n";
+  };
+  yard(guard("Beside", 1.6f, 0) + guard("Behind", 0, -2.2f) + guard("Far", -4, 0));
+  BasicBehaviour& m = manager();
+  seconds(0.5f);
+  auto heading = [&] {
+    Vec3 f = hero().transform().forward();
+    return glm::degrees(std::atan2(f.x, f.z));
+  };
+  ASSERT_NEAR(heading(), 0, 2);
+
+  m.onpunchbtn();
+  seconds(0.3f);
+  EXPECT_NEAR(heading(), 90, 3) << "turned to the guard beside him, not the one behind, before the blow lands";
+  EXPECT_NEAR(std::remainder(cam().angleH - 90, 360.f), 0, 1e-3f) << "the camera swung round with him";
+  seconds(1.5f);
+  EXPECT_NEAR(heading(), 90, 3) << "and the turn holds";
+
+  obj("Beside").setActive(false);
+  obj("Behind").setActive(false);
+  m.onkickbtn();
+  seconds(0.3f);
+  EXPECT_NEAR(heading(), 90, 3) << "a guard 4 m away is out of reach: no turn";
+}
+
 TEST_F(Ground, TheEarliestEndOfAStrikeCutsALaterOneShort) {
   yard();
   BasicBehaviour& m = manager();
