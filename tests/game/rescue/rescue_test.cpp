@@ -156,7 +156,9 @@ TEST_F(Rescues, DestinationsAdvanceByIndexAndCount) {
   gameSeconds(5.3);
   EXPECT_FLOAT_EQ(w().time().timeScale(), 0.7f);
   EXPECT_TRUE(hero().activeSelf());
-  EXPECT_EQ(arrowTarget(), r.Firerescue[7].get());
+  // The controller points at [7], the spot it puts the hero on; mission 2's ambulance
+  // marker, shown just after, points the arrow on to itself.
+  EXPECT_EQ(arrowTarget(), r.Firerescue[18].get());
   EXPECT_TRUE(active(r.Firerescue[18]));
   EXPECT_FALSE(hero().getComponent<game::hero::BasicBehaviour>()->offjoystickinput);
   r.updatecontroles();
@@ -426,6 +428,7 @@ TEST_F(Rescues, Mission2TheDoorwayWaitsForTheAmbulance) {
   arrive("Mission02/Rescue/MedicPoint");
   gameSeconds(5.3);
   EXPECT_FALSE(active("Mission02/Rescue/Doorway"));
+  EXPECT_EQ(arrowTarget(), &obj("Mission02/Rescue/AmbulanceDoor")) << "the arrow leads on to the ambulance";
   arrive("Mission02/Rescue/AmbulanceDoor");
   EXPECT_TRUE(active("Mission02/Rescue/Doorway"));
   EXPECT_EQ(arrowTarget(), &obj("Mission02/Rescue/Doorway"));
