@@ -52,7 +52,10 @@ void Cape::onEnable() {
 void Cape::settle() {
   const engine::Transform& t = transform();
   const float seg = length / float(segmentCount());
-  const Vec3 back = -t.forward() * clearance;
+  Vec3 fwd = t.forward();
+  fwd.y = 0;
+  if (glm::length(fwd) > 1e-3f) heading_ = glm::normalize(fwd);
+  const Vec3 back = -heading_ * clearance;
   for (int i = 0; i <= segmentCount(); ++i) {
     nodes_[size_t(i)] = prev_[size_t(i)] = t.position() + back + Vec3(0, -seg * float(i), 0);
   }
@@ -63,7 +66,13 @@ void Cape::step(float dt) {
   const int n = segmentCount();
   const float seg = length / float(n);
   const Vec3 top = t.position();
-  const Vec3 fwd = t.forward();
+  // The back's plane faces the way the wearer heads, level: the joint itself pitches and
+  // twists with every blow, and a plane tilted with it would push the cloth up over the
+  // head.
+  Vec3 fwd = t.forward();
+  fwd.y = 0;
+  if (glm::length(fwd) > 1e-3f) heading_ = glm::normalize(fwd);
+  fwd = heading_;
   // Damping given per 1/60 s, so the cloth moves alike at any frame rate.
   const float keep = std::pow(std::clamp(damping, 0.f, 1.f), dt * 60);
   nodes_[0] = prev_[0] = top;
@@ -80,10 +89,11 @@ void Cape::step(float dt) {
       Vec3 d = p - up;
       float len = glm::length(d);
       p = up + (len > 1e-5f ? d / len : Vec3(0, -1, 0)) * seg;
-      // Never through the wearer: a plane just behind the back (and below the
-      // shoulders the cloth may not rise above them).
+      // Never through the wearer (a plane just behind the back) and never over the
+      // shoulders: the cloth may stream out level behind, not stand up.
       float ahead = glm::dot(p - top, fwd) + clearance * float(i);
       if (ahead > 0) p -= fwd * ahead;
+      p.y = std::min(p.y, top.y);
     }
   }
 }

@@ -2,7 +2,8 @@
 // A cape: a strip of cloth in a few segments hanging from the object it sits on (put it
 // on a joint of a figure, at the top of the back). Each frame after animation the
 // segments' joints move as a chain of point masses: they keep their speed (damped), fall,
-// stay one segment apart and never pass in front of the back, so the cloth trails when
+// stay one segment apart, never pass in front of the back nor rise over the shoulders,
+// so the cloth trails when
 // the wearer runs, swings when it turns and flutters when it falls or flies.
 #include <array>
 
@@ -45,6 +46,7 @@ class Cape : public engine::Component {
   std::array<engine::Vec3, kMaxSegments + 1> nodes_{};
   std::array<engine::Vec3, kMaxSegments + 1> prev_{};
   std::array<engine::Ref<engine::GameObject>, kMaxSegments> parts_{};
+  engine::Vec3 heading_{0, 0, 1};  // level forward of the wearer, kept while the joint points straight up or down
   bool started_ = false;
 };
 

@@ -12,6 +12,7 @@
 #include "game/look/marker.h"
 #include "game/look/passing_text.h"
 #include "game/mission/target_pod.h"
+#include "game/hero/behaviour_manager.h"
 #include "game/hero/transform_manager.h"
 #include "engine/anim/avatar.h"
 #include "engine/platform/prefs.h"
@@ -87,6 +88,29 @@ TEST_F(LookTest, TheHerosCapeHangsBehindAndTrailsWhenItMoves) {
   const float segment = cape->length / float(hem);
   for (int i = 1; i <= hem; ++i)
     EXPECT_NEAR(glm::length(cape->node(i) - cape->node(i - 1)), segment, 0.01f) << "the cloth does not stretch";
+}
+
+// Blows pitch and twist the back joint the cape hangs from: the cloth must still hang
+// behind and below the shoulders, never stand up over the head.
+TEST_F(LookTest, TheCapeNeverRisesOverTheShouldersThroughPunchesKicksAndTurns) {
+  play(8);
+  gm().StartTheGamePlay();
+  seconds(1.5);
+  auto* cape = w().findComponent<game::look::Cape>();
+  auto* hero = obj("Hero").getComponent<game::hero::BasicBehaviour>();
+  ASSERT_TRUE(cape && hero);
+  float worst = -1;
+  for (int blow = 0; blow < 8; ++blow) {
+    if (blow % 2) hero->onkickbtn();
+    else hero->onpunchbtn();
+    modules->scenarioHooks().axis(w(), "Mouse X", blow % 4 < 2 ? 1.f : -1.f);
+    for (int f = 0; f < 50; ++f) {
+      w().frame(0.02f);
+      const float top = cape->transform().position().y;
+      for (int i = 1; i <= cape->segmentCount(); ++i) worst = std::max(worst, cape->node(i).y - top);
+    }
+  }
+  EXPECT_LE(worst, 1e-4f) << "the highest the cloth rose over the shoulders";
 }
 
 TEST_F(LookTest, TheScreenReddensAtLowLifeAndCoolsInSlowMotion) {
