@@ -130,8 +130,11 @@ void main() {
 }
 )";
 
-// The sky: one triangle over the whole screen at the far plane, drawn after solid
-// surfaces so only the pixels they left pay for it.
+// The sky: painted once into a cube map (kSkyBakeVs + kSkyFs, one pass per face) while
+// its colours, shapes and the sun stay the same, then shown by one triangle over the
+// whole screen at the far plane (kSkyVs + kSkyShowFs), drawn after solid surfaces so only
+// the pixels they left pay for it: one texture fetch each instead of the hills' and the
+// skyline's arithmetic.
 const char* kSkyVs = R"(#version 300 es
 uniform mat4 uInvViewProj;
 out vec3 vDir;
@@ -142,6 +145,28 @@ void main() {
   vDir = far.xyz / far.w - near.xyz / near.w;
   gl_Position = vec4(p, 1.0, 1.0);
 }
+)";
+
+// One cube face: p spans the face; the direction is the face's axis plus p along its
+// s and t axes (the cube map's own layout).
+const char* kSkyBakeVs = R"(#version 300 es
+uniform vec3 uMajor;
+uniform vec3 uAxisS;
+uniform vec3 uAxisT;
+out vec3 vDir;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vDir = uMajor + p.x * uAxisS + p.y * uAxisT;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kSkyShowFs = R"(#version 300 es
+precision mediump float;
+in vec3 vDir;
+uniform samplerCube uSky;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(uSky, vDir).rgb, 1.0); }
 )";
 
 const char* kSkyFs = R"(#version 300 es
@@ -263,9 +288,11 @@ out vec4 fragColor;
 void main() { fragColor = (vUv.x < -1.0 ? vec4(1.0) : texture(uTexture, vUv)) * vColor; }
 )";
 
-// The libraries of the GL driver and the window system it presents through.
+// The libraries of the GL driver, those it alone brings in (its shader cache's
+// compression, its compiler's helpers), and the window system it presents through.
 constexpr std::initializer_list<const char*> kDriverLibraries = {
-    "dri", "gallium", "LLVM", "mesa", "glapi", "GLdispatch", "GLESv2", "libEGL", "libgbm", "libdrm", "libxcb", "libX11"};
+    "dri",    "gallium", "LLVM",     "mesa",   "glapi",  "GLdispatch", "GLESv2", "libEGL", "libgbm",
+    "libdrm", "libxcb",  "libX11",   "libzstd", "libz3", "libelf",     "libexpat", "libsensors", "libffi"};
 
 GLuint compile(GLenum type, const char* source, const char* what) {
   GLuint s = glCreateShader(type);
@@ -404,8 +431,13 @@ struct Renderer::Gpu {
         shadowTexel, shadowMap, fogColor, fog, albedo;
   } lit;
   struct {
-    GLuint program = 0;
-    GLint invViewProj, zenith, horizon, ground, sunDir, sunColor, silhouette, shape;
+    GLuint program = 0;  // paints a cube face
+    GLint major, axisS, axisT, zenith, horizon, ground, sunDir, sunColor, silhouette, shape;
+    GLuint show = 0;  // shows the cube
+    GLint invViewProj, cube;
+    GLuint cubeTex = 0, fbo = 0;
+    bool baked = false;
+    float painted[22] = {};  // what the cube shows: colours, shapes, sun direction
   } sky;
   GLuint skyVao = 0;
   // Material textures in the order first drawn; slot i + 1 in the sort key. Holding the
@@ -606,9 +638,14 @@ void Renderer::ensureResources() {
   g.lit.fogColor = glGetUniformLocation(p, "uFogColor");
   g.lit.fog = glGetUniformLocation(p, "uFog");
   g.lit.albedo = glGetUniformLocation(p, "uAlbedo");
-  g.sky.program = link(kSkyVs, kSkyFs, "sky");
+  g.sky.program = link(kSkyBakeVs, kSkyFs, "sky");
   GLuint sp = g.sky.program;
-  g.sky.invViewProj = glGetUniformLocation(sp, "uInvViewProj");
+  g.sky.major = glGetUniformLocation(sp, "uMajor");
+  g.sky.axisS = glGetUniformLocation(sp, "uAxisS");
+  g.sky.axisT = glGetUniformLocation(sp, "uAxisT");
+  g.sky.show = link(kSkyVs, kSkyShowFs, "sky show");
+  g.sky.invViewProj = glGetUniformLocation(g.sky.show, "uInvViewProj");
+  g.sky.cube = glGetUniformLocation(g.sky.show, "uSky");
   g.sky.zenith = glGetUniformLocation(sp, "uZenith");
   g.sky.horizon = glGetUniformLocation(sp, "uHorizon");
   g.sky.ground = glGetUniformLocation(sp, "uGround");
@@ -1152,17 +1189,14 @@ void Renderer::drawScene() {
 
 void Renderer::drawSky(const Sky& sky, const Mat4& viewProj, Vec3 lightDir, const Fog* fog) {
   Gpu& g = *gpu_;
+  bakeSky(sky, lightDir, fog);
   const Mat4 inv = glm::inverse(viewProj);
-  Color horizon = fog ? fog->color : sky.horizon;
-  glUseProgram(g.sky.program);
+  glUseProgram(g.sky.show);
   glUniformMatrix4fv(g.sky.invViewProj, 1, GL_FALSE, &inv[0][0]);
-  glUniform3f(g.sky.zenith, sky.zenith.r, sky.zenith.g, sky.zenith.b);
-  glUniform3f(g.sky.horizon, horizon.r, horizon.g, horizon.b);
-  glUniform3f(g.sky.ground, sky.ground.r, sky.ground.g, sky.ground.b);
-  glUniform3f(g.sky.sunDir, -lightDir.x, -lightDir.y, -lightDir.z);
-  glUniform3f(g.sky.sunColor, sky.sunColor.r, sky.sunColor.g, sky.sunColor.b);
-  glUniform3f(g.sky.silhouette, sky.silhouette.r, sky.silhouette.g, sky.silhouette.b);
-  glUniform3f(g.sky.shape, sky.sunGlow, sky.hills, sky.skyline);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, g.sky.cubeTex);
+  glUniform1i(g.sky.cube, 2);
+  glActiveTexture(GL_TEXTURE0);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
   glBindVertexArray(g.skyVao);
@@ -1172,6 +1206,67 @@ void Renderer::drawSky(const Sky& sky, const Mat4& viewProj, Vec3 lightDir, cons
   glDepthMask(GL_TRUE);
   glEnable(GL_CULL_FACE);
   glUseProgram(g.lit.program);
+}
+
+void Renderer::bakeSky(const Sky& sky, Vec3 lightDir, const Fog* fog) {
+  Gpu& g = *gpu_;
+  Color horizon = fog ? fog->color : sky.horizon;
+  const float painted[22] = {sky.zenith.r,     sky.zenith.g,     sky.zenith.b,     horizon.r,     horizon.g,
+                             horizon.b,        sky.ground.r,     sky.ground.g,     sky.ground.b,  sky.sunColor.r,
+                             sky.sunColor.g,   sky.sunColor.b,   sky.silhouette.r, sky.silhouette.g,
+                             sky.silhouette.b, sky.sunGlow,      sky.hills,        sky.skyline,   lightDir.x,
+                             lightDir.y,       lightDir.z,       1};
+  if (g.sky.baked && std::memcmp(painted, g.sky.painted, sizeof painted) == 0) return;
+  g.sky.baked = true;
+  std::memcpy(g.sky.painted, painted, sizeof painted);
+  // 384 texels a face: 0.23 degrees each, fine enough for the skyline's windows; 3.4 MiB.
+  constexpr int kFace = 384;
+  if (!g.sky.cubeTex) {
+    glGenTextures(1, &g.sky.cubeTex);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, g.sky.cubeTex);
+    for (int f = 0; f < 6; ++f)
+      glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA8, kFace, kFace, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &g.sky.fbo);
+  }
+  GLint target = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glBindFramebuffer(GL_FRAMEBUFFER, g.sky.fbo);
+  glViewport(0, 0, kFace, kFace);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glUseProgram(g.sky.program);
+  glUniform3f(g.sky.zenith, sky.zenith.r, sky.zenith.g, sky.zenith.b);
+  glUniform3f(g.sky.horizon, horizon.r, horizon.g, horizon.b);
+  glUniform3f(g.sky.ground, sky.ground.r, sky.ground.g, sky.ground.b);
+  glUniform3f(g.sky.sunDir, -lightDir.x, -lightDir.y, -lightDir.z);
+  glUniform3f(g.sky.sunColor, sky.sunColor.r, sky.sunColor.g, sky.sunColor.b);
+  glUniform3f(g.sky.silhouette, sky.silhouette.r, sky.silhouette.g, sky.silhouette.b);
+  glUniform3f(g.sky.shape, sky.sunGlow, sky.hills, sky.skyline);
+  // Each face's axis and the directions its s and t run in (the cube map's layout).
+  static const float kFaces[6][9] = {
+      {1, 0, 0, 0, 0, -1, 0, -1, 0}, {-1, 0, 0, 0, 0, 1, 0, -1, 0}, {0, 1, 0, 1, 0, 0, 0, 0, 1},
+      {0, -1, 0, 1, 0, 0, 0, 0, -1}, {0, 0, 1, 1, 0, 0, 0, -1, 0},  {0, 0, -1, -1, 0, 0, 0, -1, 0}};
+  glBindVertexArray(g.skyVao);
+  for (int f = 0; f < 6; ++f) {
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f),
+                           g.sky.cubeTex, 0);
+    glUniform3fv(g.sky.major, 1, kFaces[f]);
+    glUniform3fv(g.sky.axisS, 1, kFaces[f] + 3);
+    glUniform3fv(g.sky.axisT, 1, kFaces[f] + 6);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
 }
 
 void Renderer::drawParticles(const Mat4& viewProj, Vec3 camRight, Vec3 camUp) {

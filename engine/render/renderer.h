@@ -137,6 +137,7 @@ class Renderer {
   void drawScene();
   void drawParticles(const Mat4& viewProj, Vec3 camRight, Vec3 camUp);
   void drawSky(const Sky& sky, const Mat4& viewProj, Vec3 lightDir, const Fog* fog);
+  void bakeSky(const Sky& sky, Vec3 lightDir, const Fog* fog);
   void drawOverlay();
   void uploadTextures();
   bool framePending() const;
