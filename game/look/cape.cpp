@@ -101,7 +101,8 @@ void Cape::step(float dt) {
 void Cape::place() {
   const int n = segmentCount();
   const float seg = length / float(n);
-  const Vec3 right = transform().right();
+  // Across the back, level: the joint's own right twists with every blow.
+  const Vec3 right = glm::normalize(glm::cross(Vec3(0, 1, 0), heading_));
   for (int i = 0; i < n; ++i) {
     engine::GameObject* part = parts_[size_t(i)].get();
     if (!part) continue;
