@@ -108,15 +108,14 @@ void Fighter::LookAtEnemy() {
   GameObject* enemy = faceNearestEnemy(world(), transform(), enemies_);
   // On the ground the hero keeps turning to the orbit camera's heading every step, which
   // would take the turn back before the blow lands: the camera swings round behind him
-  // to the same heading, the shortest way.
+  // to the same heading.
   auto* hero = object().getComponent<hero::BasicBehaviour>();
   GameObject* rig = hero ? hero->playerCamera.get() : nullptr;
   auto* cam = rig ? rig->getComponent<hero::ThirdPersonOrbitCam>() : nullptr;
   if (!enemy || !cam) return;
   Vec3 to = enemy->transform().position() - transform().position();
   if (to.x * to.x + to.z * to.z < 1e-8f) return;
-  float heading = glm::degrees(std::atan2(to.x, to.z));
-  cam->angleH += std::remainder(heading - cam->angleH, 360.f);
+  cam->TurnTo(glm::degrees(std::atan2(to.x, to.z)));
 }
 
 void Fighter::FreeHands() {
