@@ -1219,8 +1219,9 @@ void Renderer::bakeSky(const Sky& sky, Vec3 lightDir, const Fog* fog) {
   if (g.sky.baked && std::memcmp(painted, g.sky.painted, sizeof painted) == 0) return;
   g.sky.baked = true;
   std::memcpy(g.sky.painted, painted, sizeof painted);
-  // 384 texels a face: 0.23 degrees each, fine enough for the skyline's windows; 3.4 MiB.
-  constexpr int kFace = 384;
+  // 256 texels a face: 0.35 degrees each, the skyline's windows a little soft; 1.5 MiB
+  // (the window's memory has little room).
+  constexpr int kFace = 256;
   if (!g.sky.cubeTex) {
     glGenTextures(1, &g.sky.cubeTex);
     glBindTexture(GL_TEXTURE_CUBE_MAP, g.sky.cubeTex);
