@@ -205,16 +205,18 @@ MeshLibrary::MeshLibrary() {
   add("cube", makeCube());
   add("sphere", makeSphere());
   add("capsule", makeCapsule());
-  {
-    MeshBuilder sphere, capsule;
-    sphere.sphere(Vec3(0), 0.5f, 8, 6);
-    capsule.capsule(Vec3(0), 0.5f, 2.f, 8, 2);
-    entries_[size_t(find("sphere"))].coarse = add("sphere_coarse", sphere.build());
-    entries_[size_t(find("capsule"))].coarse = add("capsule_coarse", capsule.build());
-  }
   add("cylinder", makeCylinder());
   add("plane", makePlane());
   add("quad", makeQuad());
+  {
+    MeshBuilder sphere, capsule, cylinder;
+    sphere.sphere(Vec3(0), 0.5f, 8, 6);
+    capsule.capsule(Vec3(0), 0.5f, 2.f, 8, 2);
+    cylinder.cylinder(Vec3(0), 0.5f, 2.f, 8);
+    entries_[size_t(find("sphere"))].coarse = add("sphere_coarse", sphere.build());
+    entries_[size_t(find("capsule"))].coarse = add("capsule_coarse", capsule.build());
+    entries_[size_t(find("cylinder"))].coarse = add("cylinder_coarse", cylinder.build());
+  }
 }
 
 int MeshLibrary::find(std::string_view name) const {
