@@ -36,7 +36,19 @@ class OwnDynamicsWorld : public btDiscreteDynamicsWorld {
   void updateAabbs() override {
     if (!aabbsCurrent) btDiscreteDynamicsWorld::updateAabbs();
   }
+  void saveKinematicState(btScalar timeStep) override;
   bool aabbsCurrent = false;
+
+ private:
+  // A kinematic body that stood still through the last step, by world array index: its
+  // velocities were worked out from that pose against itself, so while pose, step and
+  // velocities stay bit for bit the same, working them out again gives the same bits.
+  struct Resting {
+    btTransform pose;
+    btVector3 linear, angular;
+    btScalar step = -1;
+  };
+  std::vector<Resting> resting_;
 };
 
 // Pairs that can matter: layers that touch, not two parts of one body, and at least

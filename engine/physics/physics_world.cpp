@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/core/log.h"
@@ -78,6 +79,35 @@ void colliderPose(const Collider& c, Vec3& position, Quat& rotation) {
   const Transform& t = c.transform();
   position = t.transformPoint(c.center);
   rotation = t.rotation();
+}
+
+// Bullet works out every awake kinematic body's velocities from its last two poses each
+// step, at the price of a matrix-to-rotation and an arc cosine each; most of ours (doors,
+// props, parked hitboxes) stand still, and for those the answer is what it was.
+void OwnDynamicsWorld::saveKinematicState(btScalar timeStep) {
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  if (resting_.size() < size_t(m_collisionObjects.size())) resting_.resize(size_t(m_collisionObjects.size()));
+  for (int i = 0; i < m_collisionObjects.size(); ++i) {
+    btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
+    if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+    Resting& r = resting_[size_t(i)];
+    const btTransform& pose = body->getWorldTransform();
+    if (timeStep == r.step && !body->getMotionState() && same(pose, r.pose) &&
+        same(body->getInterpolationWorldTransform(), pose) && same(body->getLinearVelocity(), r.linear) &&
+        same(body->getAngularVelocity(), r.angular) && same(body->getInterpolationLinearVelocity(), r.linear) &&
+        same(body->getInterpolationAngularVelocity(), r.angular))
+      continue;
+    bool still = same(body->getInterpolationWorldTransform(), pose);
+    body->saveKinematicState(timeStep);
+    if (still && timeStep != btScalar(0)) {
+      r.pose = pose;
+      r.linear = body->getLinearVelocity();
+      r.angular = body->getAngularVelocity();
+      r.step = timeStep;
+    } else {
+      r.step = -1;
+    }
+  }
 }
 
 // ---- PhysicsWorld --------------------------------------------------------------------
