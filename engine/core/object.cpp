@@ -21,7 +21,10 @@ void Transform::markDirty() {
 void Transform::markDirtyAll() {
   dirty_ = true;
   ++version_;
-  for (GameObject* c : owner_.children_) c->transform_.markDirtyAll();
+  // Below a dirty child everything is dirty and unread already (see markDirty): a body
+  // moved after its animator wrote the joints walks only the part that was read since.
+  for (GameObject* c : owner_.children_)
+    if (!c->transform_.dirty_) c->transform_.markDirtyAll();
 }
 
 void Transform::setLocalPosition(Vec3 p) {

@@ -74,7 +74,7 @@ class Transform {
   friend class World;
   friend class SceneBuilder;
   void markDirty();
-  void markDirtyAll();  // the whole subtree, dirty or not (edits made behind markDirty's back)
+  void markDirtyAll();  // this one even if dirty (edits made behind markDirty's back), and all below
   GameObject& owner_;
   Vec3 localPos_{0};
   Quat localRot_{1, 0, 0, 0};
