@@ -344,7 +344,8 @@ void Input::beginFrame(float dt) {
       analog = dominant(analog, std::copysign(mag, v) * s.scale);
     }
     for (const MouseSource& m : a.mice) {
-      const float v = m.axis == MouseAxis::X ? mouseDelta_.x : m.axis == MouseAxis::Y ? mouseDelta_.y : wheel_;
+      float v = m.axis == MouseAxis::X ? mouseDelta_.x : m.axis == MouseAxis::Y ? mouseDelta_.y : wheel_;
+      if (m.rate) v = dt > 0 ? v / dt : 0;
       analog = dominant(analog, v * m.scale);
     }
     a.raw = dominant(digital, analog);

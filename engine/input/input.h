@@ -119,6 +119,7 @@ class Input {
   struct MouseSource {
     MouseAxis axis;
     float scale;
+    bool rate = false;  // the motion over the frame time: a speed, not a distance
   };
   struct AxisDef {
     std::string name;

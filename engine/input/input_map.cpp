@@ -151,10 +151,11 @@ bool Input::loadMapText(std::string_view text, const std::string& file) {
       } else {
         float scale = 0;
         const MouseAxis axis = tok.size() >= 3 && tok[2] == "y" ? MouseAxis::Y : tok.size() >= 3 && tok[2] == "wheel" ? MouseAxis::Wheel : MouseAxis::X;
-        if (tok.size() != 4) fail("mouse \"" + name + "\": give x, y or wheel and a scale");
+        if (tok.size() != 4 && tok.size() != 5) fail("mouse \"" + name + "\": give x, y or wheel, a scale and an optional \"rate\"");
         else if (tok[2] != "x" && tok[2] != "y" && tok[2] != "wheel") fail("mouse \"" + name + "\": unknown mouse axis \"" + tok[2] + "\"");
         else if (!number(tok[3], scale)) fail("mouse \"" + name + "\": bad scale \"" + tok[3] + "\"");
-        else a->mice.push_back({axis, scale});
+        else if (tok.size() == 5 && tok[4] != "rate") fail("mouse \"" + name + "\": unknown option \"" + tok[4] + "\" (only \"rate\")");
+        else a->mice.push_back({axis, scale, tok.size() == 5});
       }
     } else if (kind == "button") {
       ButtonDef* b = nullptr;

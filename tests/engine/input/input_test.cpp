@@ -241,7 +241,8 @@ TEST(InputMap, BadLinesAreSkippedWithOneLineEach) {
                      "button Jump Space Spcae\n"
                      "stick Good sideways\n"
                      "frobnicate X\n"
-                     "axis \"Unclosed\n";
+                     "axis \"Unclosed\n"
+                     "mouse Good x 0.1 fast\n";
   EXPECT_FALSE(in.loadMapText(text, "map.txt"));
   const std::vector<std::string> expected = {
       "map.txt:3: keys for \"Missing\": no axis of that name is declared above",
@@ -250,6 +251,7 @@ TEST(InputMap, BadLinesAreSkippedWithOneLineEach) {
       "map.txt:6: stick \"Good\": unknown stick axis \"sideways\"",
       "map.txt:7: unknown entry \"frobnicate\" (axis, keys, stick, mouse or button)",
       "map.txt:8: unclosed quote",
+      "map.txt:9: mouse \"Good\": unknown option \"fast\" (only \"rate\")",
   };
   EXPECT_EQ(Log::lines(), expected);
   // What was good still works.
@@ -279,9 +281,10 @@ TEST(InputMap, GameContentDefinesEveryNameTheGameReads) {
   world.frame(0.1f);
   EXPECT_NEAR(in->axis("Vertical"), 0.3f, 1e-5f);
   EXPECT_NEAR(in->axis("Horizontal"), 0.3f, 1e-5f);
+  // The mouse feeds a speed: 30 pixels up in 0.1 s are 300 pixels a second.
   in->injectMouseMotion(0, -30);
   world.frame(0.1f);
-  EXPECT_FLOAT_EQ(in->axis("Mouse Y"), 3.f);
+  EXPECT_FLOAT_EQ(in->axis("Mouse Y"), 300 * 0.000625f);
 }
 
 }  // namespace

@@ -350,12 +350,19 @@ TEST_F(Ground, KeyboardAndMouseDriveTheHeroWithTheStickHidden) {
   EXPECT_EQ(enabledStrikes(manager(), 0), 5) << "the feet strike";
   seconds(1.5f);
 
-  float yaw = cam().angleH;
-  for (int i = 0; i < 10; ++i) {
-    input().injectMouseMotion(5, 0);  // "Mouse X" 0.5
-    step(1);
+  // The mouse turns by the pixel, whatever the frame rate: 60 pixels are 15 degrees in
+  // four frames of a 15 fps window as in twelve at 60 fps (a distance a frame times the
+  // frame time turned four times as far at 15).
+  for (float dt : {1 / 60.f, 1 / 15.f}) {
+    SCOPED_TRACE(dt);
+    const float yaw = cam().angleH;
+    const int frames = int(std::lround(0.2f / dt));
+    for (int i = 0; i < frames; ++i) {
+      input().injectMouseMotion(60.f / float(frames), 0);
+      step(1, dt);
+    }
+    EXPECT_NEAR(cam().angleH - yaw, 15, 0.05f);
   }
-  EXPECT_NEAR(cam().angleH - yaw, 10 * 0.5f * 400 * 0.02f, 1e-2f);
   input().injectKey(SDL_SCANCODE_SPACE, true);
   step(1);
   input().injectKey(SDL_SCANCODE_SPACE, false);
