@@ -95,23 +95,6 @@ float turnBetween(Vec3 from, Vec3 to) {
   return a * 180 / kPi;
 }
 
-// A guard still on its feet: a player sees who lies on the ground. Every guard kind
-// keeps that in a bool "dead" on one of its components, or in its HealthManager.
-bool standing(GameObject& o) {
-  for (auto& c : o.components()) {
-    if (auto* h = dynamic_cast<game::HealthManager*>(c.get()); h && h->defeated()) return false;
-    if (const engine::FieldInfo* f = c->type().findField("dead"); f && !f->isStatic && f->kind == engine::ValueKind::Bool &&
-                                                                  f->read(c.get()).b)
-      return false;
-  }
-  return true;
-}
-
-// A guard with a gun in his hands: the chaser and the sentry carry one, the brawler not.
-bool armed(GameObject& o) {
-  return o.getComponent<game::enemies::ShooterControler>() || o.getComponent<game::enemies::EnemyShoot>();
-}
-
 template <class Visit>
 void walkActive(GameObject* o, Visit&& visit) {
   if (!o->activeInHierarchy() || o->destroyed()) return;
@@ -137,7 +120,46 @@ const char* endName(MissionResult::End e) {
 }  // namespace
 
 Autoplayer::Autoplayer(engine::World& world, const AutoplayOptions& options, ScenarioHooks hooks)
-    : world_(world), options_(options), hooks_(std::move(hooks)) {}
+    : world_(world), options_(options), hooks_(std::move(hooks)) {
+  roles_.reserve(256);
+}
+
+const Autoplayer::Roles& Autoplayer::rolesOf(const engine::Component& c) const {
+  auto it = roles_.find(&c.type());
+  if (it != roles_.end()) return it->second;
+  Roles r;
+  // The markers a mission shows where the hero is to go: objective checkpoints and
+  // rescue destinations.
+  if (dynamic_cast<const game::rescue::CheckPoint*>(&c) || dynamic_cast<const game::rescue::DestinationPicker*>(&c))
+    r.roles |= kMarker;
+  if (dynamic_cast<const game::Spawner*>(&c)) r.roles |= kSpawner;
+  if (dynamic_cast<const game::world::ProbAI*>(&c)) r.roles |= kProp;
+  if (dynamic_cast<const engine::ui::Button*>(&c)) r.roles |= kButton;
+  if (dynamic_cast<const game::HealthManager*>(&c)) r.roles |= kHealth;
+  // The chaser and the sentry carry a gun, the brawler not.
+  if (dynamic_cast<const game::enemies::ShooterControler*>(&c) || dynamic_cast<const game::enemies::EnemyShoot*>(&c))
+    r.roles |= kArmed;
+  if (const engine::FieldInfo* f = c.type().findField("dead"); f && !f->isStatic && f->kind == engine::ValueKind::Bool)
+    r.dead = f;
+  return roles_.emplace(&c.type(), r).first->second;
+}
+
+// A player sees who lies on the ground. Every guard kind keeps that in a bool "dead" on
+// one of its components, or in its HealthManager.
+bool Autoplayer::standing(const GameObject& o) const {
+  for (auto& c : o.components()) {
+    const Roles& r = rolesOf(*c);
+    if ((r.roles & kHealth) && static_cast<const game::HealthManager*>(c.get())->defeated()) return false;
+    if (r.dead && r.dead->read(c.get()).b) return false;
+  }
+  return true;
+}
+
+bool Autoplayer::armed(const GameObject& o) const {
+  for (auto& c : o.components())
+    if (!c->destroyed() && (rolesOf(*c).roles & kArmed)) return true;
+  return false;
+}
 
 int Autoplayer::run() {
   if (options_.level <= 0) return playWholeGame();
@@ -474,17 +496,19 @@ bool Autoplayer::dismissInterruptions() {
 }
 
 void Autoplayer::indexScene() {
-  index_ = {};
+  // The lists keep their room from the last look.
+  for (auto* list : {&index_.markers, &index_.actionButtons, &index_.spawners, &index_.props}) list->clear();
+  index_.lifeBar = {};
   index_.builtAt = float(world_.time().time());
   for (GameObject* root : world_.sceneRoots())
     walkAll(root, [&](GameObject& o) {
-      // The markers a mission shows where the hero is to go: objective checkpoints and
-      // rescue destinations.
-      if (o.getComponent<game::rescue::CheckPoint>() || o.getComponent<game::rescue::DestinationPicker>())
-        index_.markers.emplace_back(&o);
-      if (o.getComponent<game::Spawner>()) index_.spawners.emplace_back(&o);
-      if (o.getComponent<game::world::ProbAI>()) index_.props.emplace_back(&o);
-      if (!o.getComponent<engine::ui::Button>()) return;
+      uint8_t roles = 0;
+      for (auto& c : o.components())
+        if (!c->destroyed()) roles |= rolesOf(*c).roles;
+      if (roles & kMarker) index_.markers.emplace_back(&o);
+      if (roles & kSpawner) index_.spawners.emplace_back(&o);
+      if (roles & kProp) index_.props.emplace_back(&o);
+      if (!(roles & kButton)) return;
       for (GameObject* ch : o.children())
         if (auto* t = ch->getComponent<engine::ui::Text>())
           for (const char* label : kActionLabels)

@@ -56,8 +56,10 @@
 // Extending it: add a goal kind to `Autoplayer::chooseGoal` (rescue hand-overs, cover)
 // and its inputs to `Autoplayer::act`; keep perception in `look` (and what it finds
 // once in `indexScene`) so what the bot may know stays in one place.
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/scenario.h"
@@ -138,6 +140,18 @@ class Autoplayer {
   bool spawnerRunning() const;
   const View& look();
   void indexScene();
+  // What a component type is to the bot, worked out once per type with casts and field
+  // lookups: the scene's every object is looked over every few seconds, every guard
+  // every frame.
+  enum Role : uint8_t { kMarker = 1, kSpawner = 2, kProp = 4, kButton = 8, kHealth = 16, kArmed = 32 };
+  struct Roles {
+    uint8_t roles = 0;
+    const engine::FieldInfo* dead = nullptr;  // a bool "dead" the type keeps
+  };
+  const Roles& rolesOf(const engine::Component& c) const;
+  // A guard still on his feet; one with a gun in his hands.
+  bool standing(const engine::GameObject& o) const;
+  bool armed(const engine::GameObject& o) const;
   Goal chooseGoal(const View& v) const;
   void act(const View& v, const Goal& g);
   void steerTowards(const View& v, engine::Vec3 point, bool allowRun);
@@ -196,6 +210,7 @@ class Autoplayer {
   } index_;
   View view_;
   std::vector<engine::GameObject*> enemies_;
+  mutable std::unordered_map<const engine::TypeInfo*, Roles> roles_;
 };
 
 }  // namespace app

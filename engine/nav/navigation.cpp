@@ -5,6 +5,7 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -169,7 +170,7 @@ bool Navigation::install(std::vector<unsigned char>& data) {
   }
   dtNavMeshQuery* query = dtAllocNavMeshQuery();
   dtCrowd* crowd = dtAllocCrowd();
-  if (!query || dtStatusFailed(query->init(mesh, 4096)) || !crowd || !crowd->init(kMaxAgents, kMaxAgentRadius, mesh)) {
+  if (!query || dtStatusFailed(query->init(mesh, 4096)) || !crowd || !crowd->init(kFirstCrowdRoom, kMaxAgentRadius, mesh)) {
     dtFreeNavMeshQuery(query);
     dtFreeCrowd(crowd);
     dtFreeNavMesh(mesh);
@@ -178,6 +179,23 @@ bool Navigation::install(std::vector<unsigned char>& data) {
   mesh_ = mesh;
   query_ = query;
   crowd_ = crowd;
+  crowdRoom_ = kFirstCrowdRoom;
+  for (NavMeshAgent* a : agents_) join(*a);
+  return true;
+}
+
+bool Navigation::growCrowd() {
+  const int room = std::min(crowdRoom_ * 2, kMaxAgents);
+  if (room <= crowdRoom_) return false;
+  dtCrowd* bigger = dtAllocCrowd();
+  if (!bigger || !bigger->init(room, kMaxAgentRadius, mesh_)) {
+    dtFreeCrowd(bigger);
+    return false;
+  }
+  for (NavMeshAgent* a : agents_) leave(*a);
+  dtFreeCrowd(crowd_);
+  crowd_ = bigger;
+  crowdRoom_ = room;
   for (NavMeshAgent* a : agents_) join(*a);
   return true;
 }
@@ -188,6 +206,7 @@ void Navigation::clear() {
   dtFreeNavMeshQuery(query_);
   dtFreeNavMesh(mesh_);
   crowd_ = nullptr;
+  crowdRoom_ = 0;
   query_ = nullptr;
   mesh_ = nullptr;
 }
@@ -308,6 +327,8 @@ void Navigation::join(NavMeshAgent& a) {
   p.collisionQueryRange = p.radius * 12;
   p.pathOptimizationRange = p.radius * 30;
   int idx = crowd_->addAgent(f3(at), &p);
+  // A full crowd grows; the agents it joins again include this one.
+  if (idx < 0 && growCrowd()) return;
   if (idx < 0) {
     static bool told = false;
     if (!told) logLine("navmesh: the crowd is full (", kMaxAgents, " agents); raise Navigation::kMaxAgents");

@@ -46,8 +46,10 @@ class NavMeshSurface : public Component {
 
 class Navigation {
  public:
-  // Agents the crowd can hold at once.
+  // Agents the crowd can hold at once. It starts with room for a few and doubles when
+  // full: the crowd's update walks every slot, used or not, each frame.
   static constexpr int kMaxAgents = 512;
+  static constexpr int kFirstCrowdRoom = 16;
 
   explicit Navigation(World& world);
   ~Navigation();
@@ -101,6 +103,9 @@ class Navigation {
   bool install(std::vector<unsigned char>& data);
   void join(NavMeshAgent& a);
   void leave(NavMeshAgent& a);
+  // A crowd twice the size, every agent joined again (on its way where it was going);
+  // false at kMaxAgents.
+  bool growCrowd();
   // `idle`: no destination to walk to, so no obstacle avoidance (its cost is per agent
   // whether it moves or not); others still steer around it.
   void applyParams(NavMeshAgent& a, float maxSpeed, bool idle);
@@ -111,6 +116,7 @@ class Navigation {
   dtNavMesh* mesh_ = nullptr;
   dtNavMeshQuery* query_ = nullptr;
   dtCrowd* crowd_ = nullptr;
+  int crowdRoom_ = 0;
   std::vector<uint32_t> generations_;  // per crowd slot
   std::vector<NavMeshAgent*> agents_;  // every enabled agent, on the crowd or waiting
   mutable std::vector<unsigned int> pathScratch_;  // polygon refs

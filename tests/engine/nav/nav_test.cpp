@@ -312,6 +312,23 @@ TEST_F(NavTest, AnAgentThatLeftDoesNotReadTheAgentNowInItsCrowdSlot) {
   EXPECT_LT(flatDistance(second->transform().position(), {8, 0, 0}), 0.2f);
 }
 
+TEST_F(NavTest, ACrowdFullOfAgentsMakesRoomAndTheWalkersWalkOn) {
+  floor(24);
+  ASSERT_TRUE(navigation().bake());
+  NavMeshAgent* walker = agent("Walker", {-8, 0, -8});
+  walker->setDestination({8, 0, -8});
+  run(1);
+  // Three times the crowd's first room joins while the walker is under way.
+  std::vector<NavMeshAgent*> crowd;
+  for (int i = 0; i < 3 * Navigation::kFirstCrowdRoom; ++i)
+    crowd.push_back(agent("Bystander", {-9 + 1.5f * float(i % 12), 0, 2 + 1.5f * float(i / 12)}));
+  for (NavMeshAgent* b : crowd) EXPECT_TRUE(b->isOnNavMesh());
+  crowd.back()->setDestination({7.5f, 0, 10});
+  run(12);
+  EXPECT_LT(flatDistance(walker->transform().position(), {8, 0, -8}), 0.5f);
+  EXPECT_LT(flatDistance(crowd.back()->transform().position(), {7.5f, 0, 10}), 0.5f);
+}
+
 TEST_F(NavTest, AFollowerAskingEveryFrameKeepsUpWithAMovingGoal) {
   floor();
   solid("Wall", {0, 1, 2}, {6, 2, 0.5f});
