@@ -95,6 +95,7 @@ class Collider : public Component {
   uint64_t serial_ = 0;
   size_t listIndex_ = 0;        // place in the world's collider list
   bool inDirtyList_ = false;
+  bool inWakingList_ = false;
   // What the Bullet side was last built from, to notice edits.
   ShapeParams builtParams_;
   Vec3 builtScale_{1};

@@ -74,6 +74,7 @@ struct PhysicsWorld::Impl {
   std::vector<Rigidbody*> bodies;    // every body in the world
   std::vector<Rigidbody*> dirtyBodies;
   std::vector<Collider*> dirtyColliders;
+  std::vector<Collider*> wakingStatics;  // static colliders awake until the step's end
   bool dirty = false;
   int interested = 0;                // colliders that want events (or are triggers)
 
@@ -115,6 +116,8 @@ struct PhysicsWorld::Impl {
   void flush();
   void rebuildBody(Rigidbody& b);
   void rebuildStandalone(Collider& c);
+  void wakeStatic(Collider& c);
+  void sleepStatics();
   bool buildShape(Collider& c);
   void applySettings(Rigidbody& b);
   int groupOf(int layer) const { return int(1u << (layer & 31)); }

@@ -287,6 +287,10 @@ void PhysicsWorld::remove(Collider& c) {
     m.dirtyColliders.erase(std::find(m.dirtyColliders.begin(), m.dirtyColliders.end(), &c));
     c.inDirtyList_ = false;
   }
+  if (c.inWakingList_) {
+    m.wakingStatics.erase(std::find(m.wakingStatics.begin(), m.wakingStatics.end(), &c));
+    c.inWakingList_ = false;
+  }
   if (c.counted_) --m.interested;
   c.counted_ = false;
   c.wantsContacts_ = c.wantsTriggers_ = false;
@@ -503,6 +507,26 @@ void PhysicsWorld::Impl::rebuildStandalone(Collider& c) {
   c.object_ = std::move(obj);
   dynamics.addCollisionObject(c.object_.get(), groupOf(c.layer_), maskOf(c.layer_));
   dynamics.updateSingleAabb(c.object_.get());
+  if (!c.owner_) wakeStatic(c);
+}
+
+// Static colliders sleep, like the bodies resting on them: Bullet then skips the pairs
+// where neither side is awake (a parked car on the ground), as it does for static
+// bodies. One that is new or moved stays awake through the next step, so what it now
+// overlaps is found even if that is asleep.
+void PhysicsWorld::Impl::wakeStatic(Collider& c) {
+  c.object_->setActivationState(ACTIVE_TAG);
+  if (c.inWakingList_) return;
+  c.inWakingList_ = true;
+  wakingStatics.push_back(&c);
+}
+
+void PhysicsWorld::Impl::sleepStatics() {
+  for (Collider* c : wakingStatics) {
+    c->inWakingList_ = false;
+    if (c->object_ && !c->owner_) c->object_->setActivationState(ISLAND_SLEEPING);
+  }
+  wakingStatics.clear();
 }
 
 void PhysicsWorld::Impl::applySettings(Rigidbody& b) {
@@ -746,6 +770,7 @@ void PhysicsWorld::Impl::followTransform(Collider& c) {
   shapeWorldPose(c, p, q);
   c.object_->setWorldTransform(toBt(p, q));
   dynamics.updateSingleAabb(c.object_.get());
+  if (!c.owner_) wakeStatic(c);
 }
 
 void PhysicsWorld::Impl::writeBack() {
@@ -775,6 +800,7 @@ void PhysicsWorld::step(float dt) {
   auto t1 = Clock::now();
   m.dynamics.aabbsCurrent = true;
   m.dynamics.stepSimulation(dt, 0, dt);
+  m.sleepStatics();
   auto t2 = Clock::now();
   m.writeBack();
   auto t3 = Clock::now();

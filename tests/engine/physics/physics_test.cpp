@@ -253,6 +253,36 @@ TEST_F(PhysicsTest, ABodyPassingThroughATriggerEntersStaysAndExits) {
   }
 }
 
+// Static colliders sleep between edits; one that appears on, moves onto or moves off a
+// resting body must still be noticed without waking the body.
+TEST_F(PhysicsTest, ATriggerThatAppearsOrMovesOverASleepingBodyEntersAndExits) {
+  floor();
+  GameObject* crate = box("Crate", {0, 3, 0}, {1, 1, 1});
+  auto* rb = crate->addComponent<Rigidbody>();
+  run(3);
+  ASSERT_TRUE(rb->isSleeping());
+  for (bool appears : {true, false}) {
+    SCOPED_TRACE(appears ? "made over the crate" : "moved over the crate");
+    GameObject* zone = box("Zone", appears ? Vec3(0, 0.5f, 0) : Vec3(10, 0.5f, 0), {2, 2, 2});
+    zone->getComponent<BoxCollider>()->isTrigger = true;
+    auto* probe = zone->addComponent<Probe>();
+    run(0.1f);
+    if (!appears) {
+      EXPECT_TRUE(probe->events.empty());
+      zone->transform().setPosition({0, 0.5f, 0});
+      run(0.1f);
+    }
+    EXPECT_EQ(probe->count("tenter Crate"), 1);
+    run(0.5f);
+    EXPECT_GT(probe->count("tstay Crate"), 20) << "still inside while both rest";
+    zone->transform().setPosition({10, 0.5f, 0});
+    run(0.1f);
+    EXPECT_EQ(probe->count("texit Crate"), 1);
+    EXPECT_TRUE(rb->isSleeping()) << "a trigger does not wake what it finds";
+    world.destroyImmediate(zone);
+  }
+}
+
 TEST_F(PhysicsTest, LeavingTheWorldInsideATriggerSendsExitAndComingBackEntersAgain) {
   GameObject* zone = box("Zone", {0, 0, 0}, {4, 4, 4});
   zone->getComponent<BoxCollider>()->isTrigger = true;
