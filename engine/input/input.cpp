@@ -30,6 +30,7 @@ Input::Input() {
 }
 
 Input::~Input() {
+  holdMouse(false);
   for (SDL_GameController* c : controllers_) SDL_GameControllerClose(c);
   if (ownsControllerSubsystem_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
@@ -149,6 +150,12 @@ void Input::releaseAll() {
     if (pointers_[i].down) queue(EventKind::Pointer, pointers_[i].id, false, pointers_[i].position);
   mouseLeftPending_ = false;
   padAxes_.fill(0);
+}
+
+void Input::holdMouse(bool on) {
+  if (on == mouseHeld_) return;
+  mouseHeld_ = on;
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
 }
 
 void Input::openController(int deviceIndex) {

@@ -99,6 +99,13 @@ class Input {
   // Everything held goes up (focus lost, app sent to the background).
   void releaseAll();
 
+  // ---- holding the mouse ----
+  // While held, the window keeps the mouse: the cursor hides and its motion goes on past
+  // the screen's edges (a camera drag that would stop at the edge). Without a window
+  // (headless, tests) only the flag changes. Let go when the input goes away.
+  void holdMouse(bool on);
+  bool mouseHeld() const { return mouseHeld_; }
+
   // ---- the frame (the input system calls this in frameStart) ----
   void beginFrame(float unscaledDeltaTime);
 
@@ -185,6 +192,7 @@ class Input {
   std::array<Edges, SDL_CONTROLLER_BUTTON_MAX> padButtons_{};
   std::array<float, SDL_CONTROLLER_AXIS_MAX> padAxes_{};
   Vec2 pendingMouse_{0}, mouseDelta_{0};
+  bool mouseHeld_ = false;
   float pendingWheel_ = 0, wheel_ = 0;
   bool mouseLeftPending_ = false;  // pointer 0's button as the queued events leave it
   std::array<Pointer, kMaxPointers> pointers_{};

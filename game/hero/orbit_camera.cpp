@@ -10,6 +10,7 @@
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
+#include "engine/ui/ui_system.h"
 #include "game/hero/behaviour_manager.h"
 
 namespace game::hero {
@@ -92,7 +93,8 @@ void ThirdPersonOrbitCam::lateUpdate() {
   const float dt = world().time().deltaTime();
 
   float x = 0, y = 0;
-  if (const auto* input = world().service<engine::Input>()) {
+  if (auto* input = world().service<engine::Input>()) {
+    holdMouseWhileDragging(*input, !BasicBehaviour::Touch_controlls);
     if (BasicBehaviour::Touch_controlls) {
       x = input->axis(Axis_X);
       y = input->axis(Axis_Y);
@@ -131,6 +133,29 @@ void ThirdPersonOrbitCam::lateUpdate() {
   smoothPivotOffset = lerp(smoothPivotOffset, targetPivotOffset, smooth * dt);
   smoothCamOffset = lerp(smoothCamOffset, Vec3(targetCamOffset.x, targetCamOffset.y, z), smooth * dt);
   self.setPosition(heroPos + camYRotation * smoothPivotOffset + aimRotation * smoothCamOffset);
+}
+
+void ThirdPersonOrbitCam::onDisable() {
+  if (!holdingMouse_) return;
+  holdingMouse_ = false;
+  if (auto* input = world().service<engine::Input>()) input->holdMouse(false);
+}
+
+void ThirdPersonOrbitCam::holdMouseWhileDragging(engine::Input& input, bool keyboardMode) {
+  const engine::Pointer* mouse = nullptr;
+  for (const engine::Pointer& p : input.pointers())
+    if (p.id == 0) mouse = &p;
+  if (holdingMouse_) {
+    if (keyboardMode && mouse && mouse->down) return;
+    holdingMouse_ = false;
+    input.holdMouse(false);
+    return;
+  }
+  if (!keyboardMode || !mouse || !mouse->pressedThisFrame || !mouse->down) return;
+  auto* ui = world().service<engine::ui::UiSystem>();
+  if (ui && ui->controlAt(mouse->position)) return;  // a button's press, not a drag
+  holdingMouse_ = true;
+  input.holdMouse(true);
 }
 
 void ThirdPersonOrbitCam::TurnTo(float headingDegrees) {

@@ -15,6 +15,10 @@
 // counts; triggers and the hero's own colliders never block, so a trigger nearer than a
 // wall lets a test pass. The depth steps by 0.5 toward the pivot, at worst to 0 (or just
 // past it when the start is not a multiple of 0.5).
+//
+// Keyboard mode: a press of the mouse on the open view (no on-screen control under it)
+// holds the mouse until the button goes up, so a drag turns on past the window's edge
+// instead of stopping where the cursor meets it.
 #include <cstdint>
 #include <string>
 
@@ -23,6 +27,7 @@
 #include "engine/render/components.h"
 
 namespace engine {
+class Input;
 class Settings;
 }
 
@@ -57,6 +62,7 @@ class ThirdPersonOrbitCam : public engine::Component {
   float targetMaxVerticalAngle = 30;
 
   void onCreate() override;
+  void onDisable() override;
   void lateUpdate() override;
   // "controls.camera_sensitivity" and "controls.invert_look", when set (also on creation).
   void applySettings(const engine::Settings& settings);
@@ -96,6 +102,8 @@ class ThirdPersonOrbitCam : public engine::Component {
   // Room kept between the camera and a solid behind it along the pivot's ray, metres.
   static constexpr float kNearClearance = 0.3f;
   bool blocks(const engine::GameObject& hit, bool cameraCounts) const;
+  void holdMouseWhileDragging(engine::Input& input, bool keyboardMode);
+  bool holdingMouse_ = false;
   uint32_t solidsMask_ = ~0u;  // what the pivot's ray meets: not characters, not shots
   bool refuseNonFinite(const char* op, engine::Vec3 v) const;
 };

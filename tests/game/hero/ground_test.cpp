@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/core/settings.h"
+#include "engine/ui/ui_system.h"
 #include "game/mission/objectives.h"
 #include "tests/game/hero/hero_fixture.h"
 
@@ -363,6 +364,21 @@ TEST_F(Ground, KeyboardAndMouseDriveTheHeroWithTheStickHidden) {
     }
     EXPECT_NEAR(cam().angleH - yaw, 15, 0.05f);
   }
+  // A press on the open view holds the mouse until it goes up (a drag turns on past the
+  // window's edge); a press on an on-screen button leaves it free.
+  auto* ui = w().service<engine::ui::UiSystem>();
+  ASSERT_NE(ui, nullptr);
+  engine::Vec2 fist;
+  ASSERT_TRUE(ui->screenCentre(obj("HeroControls/Actions/Punch"), fist));
+  for (auto [at, held] : {std::pair{engine::Vec2(640, 200), true}, std::pair{fist, false}}) {
+    input().injectPointer(0, at, true);
+    step(1);
+    EXPECT_EQ(input().mouseHeld(), held) << at.x << "," << at.y;
+    input().injectPointer(0, at, false);
+    step(1);
+    EXPECT_FALSE(input().mouseHeld()) << "let go with the button";
+  }
+  seconds(1.5f);
   input().injectKey(SDL_SCANCODE_SPACE, true);
   step(1);
   input().injectKey(SDL_SCANCODE_SPACE, false);
