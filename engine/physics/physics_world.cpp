@@ -545,7 +545,10 @@ void PhysicsWorld::Impl::applySettings(Rigidbody& b) {
       r.setMassProps(0, btVector3(0, 0, 0));
       r.setLinearVelocity(btVector3(0, 0, 0));
       r.setAngularVelocity(btVector3(0, 0, 0));
-      r.forceActivationState(DISABLE_DEACTIVATION);
+      // Falls asleep after standing still like a dynamic body (the step wakes it when
+      // it moves), so parked parts cost nothing and let what rests on them sleep too.
+      r.forceActivationState(ACTIVE_TAG);
+      r.activate(true);
     } else {
       r.setCollisionFlags(r.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
       btVector3 inertia(0, 0, 0);
@@ -724,10 +727,8 @@ void PhysicsWorld::Impl::syncFromScene() {
       if (!b->hasMovePosition_ && !moved) p = toVec(r.getWorldTransform().getOrigin());
       if (!b->hasMoveRotation_ && !moved) q = toQuat(r.getWorldTransform().getRotation());
       r.setWorldTransform(toBt(p, q));
-      if (!b->isKinematic) {
-        r.setInterpolationWorldTransform(r.getWorldTransform());
-        r.activate(true);
-      }
+      if (!b->isKinematic) r.setInterpolationWorldTransform(r.getWorldTransform());
+      r.activate(true);
       dynamics.updateSingleAabb(&r);
     }
     if (b->usesCompound_) {

@@ -443,6 +443,31 @@ TEST_F(PhysicsTest, TransformsAndBodiesStayInStepBothWays) {
   EXPECT_GT(prb->velocity().z, 5);
 }
 
+// Kinematic bodies that stand still sleep, and let what rests on them sleep; moving
+// one wakes both.
+TEST_F(PhysicsTest, AKinematicLiftAsleepUnderACrateWakesAndCarriesItWhenMoved) {
+  for (bool byMovePosition : {false, true}) {
+    SCOPED_TRACE(byMovePosition ? "movePosition" : "transform");
+    GameObject* lift = box("Lift", {0, -0.5f, 0}, {4, 1, 4});
+    auto* lrb = lift->addComponent<Rigidbody>();
+    lrb->isKinematic = true;
+    GameObject* crate = box("Crate", {0, 1, 0}, {1, 1, 1});
+    auto* crb = crate->addComponent<Rigidbody>();
+    run(3);
+    ASSERT_TRUE(crb->isSleeping());
+    for (int i = 1; i <= 50; ++i) {
+      Vec3 to(0, -0.5f + 0.02f * float(i), 0);
+      if (byMovePosition) lrb->movePosition(to);
+      else lift->transform().setPosition(to);
+      world.frame(0.02f);
+    }
+    EXPECT_NEAR(lift->transform().position().y, 0.5f, 1e-3f);
+    EXPECT_NEAR(crate->transform().position().y, 1.5f, 0.05f) << "carried up a metre";
+    world.destroyImmediate(lift);
+    world.destroyImmediate(crate);
+  }
+}
+
 // ---- layers and scene data ----
 
 TEST_F(PhysicsTest, TheCollisionMatrixFileSkipsBadLinesAndIgnoredLayersPassThrough) {
