@@ -34,7 +34,8 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
   t.field("mesh", &MeshRenderer::mesh)
       .field("color", &MeshRenderer::color)
       .field("materials", &MeshRenderer::materials)
-      .field("castShadows", &MeshRenderer::castShadows);
+      .field("castShadows", &MeshRenderer::castShadows)
+      .field("drawDistance", &MeshRenderer::drawDistance);
 }
 
 const std::vector<MeshRenderer*>& MeshRenderer::all() { return ListSlot<MeshRenderer>::list; }

@@ -23,6 +23,9 @@ class MeshRenderer : public Component {
   Color color{1, 1, 1, 1};
   std::vector<AssetRef<Material>> materials;
   bool castShadows = true;
+  // Metres from the camera beyond which the mesh is neither drawn nor casts a shadow
+  // (small dressing); 0 draws it at any distance.
+  float drawDistance = 0;
   float flash = 0;  // 0..1 of white light added (a struck body's flash), not saved
 
 

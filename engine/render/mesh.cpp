@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace engine {
 
@@ -60,6 +61,7 @@ namespace {
 void revolve(MeshBuilder& b, Vec3 center, float radius, const std::vector<std::pair<float, float>>& rings,
              int slices) {
   std::vector<uint32_t> prev, cur;
+  bool prevPole = false;
   for (size_t k = 0; k < rings.size(); ++k) {
     float y = rings[k].first, phi = rings[k].second;
     cur.clear();
@@ -69,12 +71,15 @@ void revolve(MeshBuilder& b, Vec3 center, float radius, const std::vector<std::p
       Vec2 uv(float(j) / float(slices), float(k) / float(rings.size() - 1));
       cur.push_back(b.vertex(center + Vec3(0, y, 0) + n * radius, n, uv));
     }
+    // A ring at a pole is one point: of each quad touching it only one triangle has area.
+    const bool pole = std::abs(std::sin(phi)) < 1e-6f;
     if (!prev.empty())
       for (int j = 0; j < slices; ++j) {
         // Along the ring then down the body: cross points outward.
-        b.triangle(prev[size_t(j)], prev[size_t(j) + 1], cur[size_t(j) + 1]);
-        b.triangle(prev[size_t(j)], cur[size_t(j) + 1], cur[size_t(j)]);
+        if (!prevPole) b.triangle(prev[size_t(j)], prev[size_t(j) + 1], cur[size_t(j) + 1]);
+        if (!pole) b.triangle(prev[size_t(j)], cur[size_t(j) + 1], cur[size_t(j)]);
       }
+    prevPole = pole;
     std::swap(prev, cur);
   }
 }
@@ -208,15 +213,29 @@ MeshLibrary::MeshLibrary() {
   add("cylinder", makeCylinder());
   add("plane", makePlane());
   add("quad", makeQuad());
-  {
-    MeshBuilder sphere, capsule, cylinder;
-    sphere.sphere(Vec3(0), 0.5f, 8, 6);
-    capsule.capsule(Vec3(0), 0.5f, 2.f, 8, 2);
-    cylinder.cylinder(Vec3(0), 0.5f, 2.f, 8);
-    entries_[size_t(find("sphere"))].coarse = add("sphere_coarse", sphere.build());
-    entries_[size_t(find("capsule"))].coarse = add("capsule_coarse", capsule.build());
-    entries_[size_t(find("cylinder"))].coarse = add("cylinder_coarse", cylinder.build());
-  }
+  // Stand-ins of the round primitives: under 10 pixels the coarse one's facets are under
+  // a pixel, under 3 the tiny one's outline is within a pixel of the round one's.
+  auto standIns = [this](const std::string& name, MeshData coarse, MeshData tiny) {
+    const int c = add(name + "_coarse", std::move(coarse));
+    setCoarse(find(name), c, 10);
+    setCoarse(c, add(name + "_tiny", std::move(tiny)), 3);
+  };
+  MeshBuilder c, t;
+  c.sphere(Vec3(0), 0.5f, 8, 6);
+  t.sphere(Vec3(0), 0.5f, 6, 4);
+  standIns("sphere", c.build(), t.build());
+  c.capsule(Vec3(0), 0.5f, 2.f, 8, 2);
+  t.capsule(Vec3(0), 0.5f, 2.f, 6, 1);
+  standIns("capsule", c.build(), t.build());
+  c.cylinder(Vec3(0), 0.5f, 2.f, 8);
+  t.cylinder(Vec3(0), 0.5f, 2.f, 6);
+  standIns("cylinder", c.build(), t.build());
+}
+
+void MeshLibrary::setCoarse(int index, int coarseIndex, float belowPixels) {
+  if (index < 0 || index >= count() || coarseIndex >= count() || coarseIndex == index) return;
+  entries_[size_t(index)].coarse = coarseIndex;
+  entries_[size_t(index)].coarseBelow = belowPixels;
 }
 
 int MeshLibrary::find(std::string_view name) const {

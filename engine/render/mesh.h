@@ -13,9 +13,15 @@
 //   "quad"      1 × 1 in x/y, facing -z (toward a camera that looks along +z)
 //
 // Tessellation is kept low (a few hundred triangles for round shapes): phones, and
-// Mesa's software rasteriser, pay for every vertex, twice with sun shadows. The round
-// primitives also have a coarse stand-in (a few dozen triangles) that the renderer draws
-// instead when one covers only a few pixels: eyes, noses, hands and distant heads.
+// Mesa's software rasteriser, pay for every vertex, twice with sun shadows.
+//
+// Levels of detail: any mesh may name a stand-in (same shape and submeshes in the same
+// order, fewer triangles) and the size in pixels under which the renderer draws it
+// instead; the stand-in may have one of its own. Sizes are the radius of the mesh's
+// bounds on screen (or in shadow map texels for the sun's pass), so the choice follows
+// the resolution. The round primitives come with two: "*_coarse" (a few dozen triangles,
+// under 10 pixels) and "*_tiny" (two dozen, under 3): eyes, hands, distant heads and
+// limbs. A mesh made in code registers its own with setCoarse.
 //
 // Winding: seen from the side a face faces, its corners a, b, c turn so that
 // cross(b - a, c - a) points out of that side (the renderer culls the other side).
@@ -93,6 +99,18 @@ class MeshLibrary {
   int count() const { return int(entries_.size()); }
   // The coarse stand-in of a mesh (same shape and submeshes, fewer triangles), or -1.
   int coarse(int index) const { return entries_[size_t(index)].coarse; }
+  // Draws `coarseIndex` for `index` while the mesh covers fewer than `belowPixels`
+  // (radius on screen); -1 takes the stand-in away.
+  void setCoarse(int index, int coarseIndex, float belowPixels);
+  // The level to draw for a mesh that covers `pixels`: the mesh, or the smallest of its
+  // stand-ins whose size allows it.
+  int detailFor(int index, float pixels) const {
+    for (;;) {
+      const Entry& e = entries_[size_t(index)];
+      if (e.coarse < 0 || pixels >= e.coarseBelow) return index;
+      index = e.coarse;
+    }
+  }
 
  private:
   MeshLibrary();
@@ -101,6 +119,7 @@ class MeshLibrary {
     MeshData data;
     uint32_t version = 1;
     int coarse = -1;
+    float coarseBelow = 0;
   };
   std::vector<Entry> entries_;
   std::unordered_map<std::string, int> byName_;

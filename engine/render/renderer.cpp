@@ -34,14 +34,14 @@ layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec4 iEmissive;
 layout(location = 9) in vec4 iSpec;  // specular, shininess, tiling u, v
 uniform mat4 uViewProj;
-uniform mat4 uShadowMatrix;
 out vec3 vWorld;
 out vec3 vNormal;
-out vec4 vColor;
-flat out vec4 vEmissive;  // flags in alpha: never interpolated
-out vec2 vSpec;
-out vec4 vShadow;
 out vec2 vUv;
+// What is the same over an instance is not interpolated: a software rasteriser sets up
+// every interpolated value of every triangle on the thread that draws.
+flat out vec4 vColor;
+flat out vec4 vEmissive;  // flags in alpha
+flat out vec2 vSpec;
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
@@ -64,7 +64,6 @@ void main() {
     vec2 uv = a.x >= a.y && a.x >= a.z ? vec2(p.z, -p.y) : a.y >= a.z ? p.xz : vec2(p.x, -p.y);
     vUv = uv * iSpec.zw;
   }
-  vShadow = uShadowMatrix * w;
   gl_Position = uViewProj * w;
 }
 )";
@@ -74,12 +73,14 @@ precision highp float;
 precision highp sampler2DShadow;
 in vec3 vWorld;
 in vec3 vNormal;
-in vec4 vColor;
-flat in vec4 vEmissive;
-in vec2 vSpec;
-in vec4 vShadow;
 in vec2 vUv;
+flat in vec4 vColor;
+flat in vec4 vEmissive;
+flat in vec2 vSpec;
 uniform sampler2D uAlbedo;
+// Sun-lit pixels find their place in the shadow map themselves (the light's projection
+// is orthographic): cheaper than one more value to interpolate over every triangle.
+uniform mat4 uShadowMatrix;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -92,7 +93,7 @@ uniform vec3 uFogColor;
 uniform vec3 uFog;  // start, end, on
 out vec4 fragColor;
 float sunVisible() {
-  vec3 p = vShadow.xyz / vShadow.w;
+  vec3 p = (uShadowMatrix * vec4(vWorld, 1.0)).xyz;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float t = uShadowTexel;
   float s = texture(uShadowMap, vec3(p.xy + vec2(-t, -t), p.z));
@@ -346,10 +347,16 @@ struct ParticleInstance {
 // Key bits: 63 transparent, 62 mirrored, 40..59 mesh, 24..39 submesh, 23 clamped
 // texture, 16..22 texture slot (0 for none), 0..7 category.
 enum Category : uint64_t { kVisibleOnly = 0, kVisibleCaster = 1, kCasterOnly = 2 };
+// Radius on screen (pixels) under which a mesh is not drawn, and in the shadow map
+// (texels) under which it casts no shadow.
+constexpr float kSmallestPixels = 0.5f;
+constexpr float kSmallestTexels = 1.0f;
 constexpr int kMaxTextures = 127;
+// Sorted, then the instances laid out in their order: sorting 16 bytes an item rather
+// than 120.
 struct Item {
   uint64_t key;
-  Instance instance;
+  size_t instance;  // in Gpu::gathered
 };
 // A mirrored (negative-scale) transform turns its faces' winding over: such renderers
 // draw in runs of their own with the front face flipped.
@@ -485,7 +492,8 @@ struct Renderer::Gpu {
 
   // Scratch kept across frames so a steady frame does not allocate.
   std::vector<Item> items;
-  std::vector<Instance> instances;
+  std::vector<Instance> gathered;   // in the order found
+  std::vector<Instance> instances;  // in the items' order, as uploaded
   std::vector<ParticleInstance> particlesBlend, particlesAdd;
 };
 
@@ -715,6 +723,7 @@ void Renderer::ensureResources() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
   g.items.reserve(1024);
+  g.gathered.reserve(1024);
   g.instances.reserve(1024);
   g.particlesBlend.reserve(2048);
   g.particlesAdd.reserve(2048);
@@ -998,16 +1007,16 @@ void Renderer::drawScene() {
 
   // ---- gather ----
   g.items.clear();
+  g.gathered.clear();
   const MeshLibrary& lib = MeshLibrary::global();
-  // Pixels a 1 m radius covers at 1 m, on screen and in the shadow map: a round mesh
-  // under kCoarsePixels is drawn with its coarse stand-in (the difference is sub-pixel).
-  constexpr float kCoarsePixels = 10;
+  // Pixels a 1 m radius covers at 1 m on screen, and texels per metre in the shadow map:
+  // the sizes each pass picks a mesh's level of detail by.
   const float screenPixels =
       float(h) * 0.5f / std::tan(std::clamp(cam->fieldOfView, 1.f, 179.f) * 0.5f * kDeg2Rad);
   const float shadowPixels = shadows ? float(config_.shadowMapSize) * 0.5f / shadowRadius : 0.f;
   for (MeshRenderer* r : MeshRenderer::all()) {
     if (&r->world() != &world_) continue;
-    int mi = r->meshIndex();
+    const int mi = r->meshIndex();
     if (mi < 0) continue;
     const MeshData& md = lib.mesh(mi);
     const Mat4& model = r->transform().localToWorld();
@@ -1017,43 +1026,51 @@ void Renderer::drawScene() {
                                       glm::length2(Vec3(model[2]))}));
     Vec3 center = Vec3(model * Vec4(lc0, 1));
     radius *= scale;
-    bool visible = sphereInFrustum(planes, center, radius);
-    bool mirrored = glm::determinant(glm::mat3(model)) < 0;
+    const float distance = glm::length(center - camPos);
+    if (r->drawDistance > 0 && distance > r->drawDistance) continue;
+    // A part under a pixel across (a distant guard's pupils, brows, mouth) is not
+    // drawn, nor casts a shadow under a texel: what it would add is below what a pixel
+    // shows, and each costs a whole mesh of vertices.
+    const float pixels = radius * screenPixels / std::max(distance - radius, 0.01f);
+    const float texels = radius * shadowPixels;
+    bool visible = pixels >= kSmallestPixels && sphereInFrustum(planes, center, radius);
     bool caster = false;
-    if (shadows && r->castShadows) {
+    if (shadows && r->castShadows && texels >= kSmallestTexels) {
       Vec3 lp = Vec3(lightView * Vec4(center, 1));
       caster = std::abs(lp.x) <= shadowRadius + radius && std::abs(lp.y) <= shadowRadius + radius;
     }
     if (!visible && !caster) continue;
     ++stats_.meshInstances;
-    if (const int coarse = lib.coarse(mi); coarse >= 0) {
-      float pixels = visible ? radius * screenPixels / std::max(glm::length(center - camPos) - radius, 0.01f)
-                             : radius * shadowPixels;
-      if (visible && caster) pixels = std::max(pixels, radius * shadowPixels);
-      if (pixels < kCoarsePixels) mi = coarse;
-    }
+    const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
+    const int seen = visible ? lib.detailFor(mi, pixels) : -1;
+    const int cast = caster ? lib.detailFor(mi, texels) : -1;
     for (size_t s = 0; s < md.submeshes.size(); ++s) {
       Color c = r->materialColor(s);
       const Material* m = r->material(s);
-      bool transparent = c.a < 0.999f;
-      Category cat = visible ? (caster && !transparent ? kVisibleCaster : kVisibleOnly) : kCasterOnly;
+      const bool transparent = c.a < 0.999f;
       if (!visible && transparent) continue;
-      Item it;
       int tex = m ? textureSlot(g, m->texture.ptr) : 0;
-      it.key = makeKey(transparent, mirrored, tex, tex && m->clamp, mi, s, cat);
-      it.instance.model = model;
-      it.instance.color = c.vec();
+      Instance& in = g.gathered.emplace_back();
+      in.model = model;
+      in.color = c.vec();
       float flags = m ? (m->unlit ? 1.f : 0.f) + (m->meshUv ? 2.f : 0.f) + (tex ? 4.f : 0.f) : 0.f;
-      it.instance.emissive = m ? Vec4(m->emissive.r, m->emissive.g, m->emissive.b, flags) : Vec4(0);
-      it.instance.emissive += Vec4(Vec3(std::clamp(r->flash, 0.f, 1.f)), 0);
-      it.instance.shine = m ? Vec4(m->specular, std::max(m->shininess, 1.f), m->tiling.x, m->tiling.y)
-                            : Vec4(0.15f, 24, 1, 1);
-      g.items.push_back(it);
+      in.emissive = m ? Vec4(m->emissive.r, m->emissive.g, m->emissive.b, flags) : Vec4(0);
+      in.emissive += Vec4(Vec3(std::clamp(r->flash, 0.f, 1.f)), 0);
+      in.shine = m ? Vec4(m->specular, std::max(m->shininess, 1.f), m->tiling.x, m->tiling.y) : Vec4(0.15f, 24, 1, 1);
+      const size_t at = g.gathered.size() - 1;
+      const bool casts = caster && !transparent;
+      // One item serves both passes when they draw the same level; else one each.
+      if (visible && casts && seen == cast) {
+        g.items.push_back({makeKey(transparent, mirrored, tex, tex && m->clamp, seen, s, kVisibleCaster), at});
+        continue;
+      }
+      if (visible) g.items.push_back({makeKey(transparent, mirrored, tex, tex && m->clamp, seen, s, kVisibleOnly), at});
+      if (casts) g.items.push_back({makeKey(transparent, mirrored, tex, tex && m->clamp, cast, s, kCasterOnly), at});
     }
   }
   std::sort(g.items.begin(), g.items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
   g.instances.clear();
-  for (const Item& it : g.items) g.instances.push_back(it.instance);
+  for (const Item& it : g.items) g.instances.push_back(g.gathered[it.instance]);
   glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
   reserveArrayBuffer(g.instanceCapacity, g.instances.size(), 1024, sizeof(Instance));
   if (!g.instances.empty())

@@ -212,8 +212,9 @@ TEST_F(RenderTest, HundredsOfPropsAreAFewDrawCalls) {
   }
   frame();
   EXPECT_EQ(renderer->stats().meshInstances, 300);
-  // Per mesh: one shadow draw, one main draw.
-  EXPECT_LE(renderer->stats().drawCalls, 6);
+  // Per pass, one draw for each level of detail in use: the cube has one, the sphere
+  // and the cylinder three each.
+  EXPECT_LE(renderer->stats().drawCalls, 2 * (1 + 3 + 3));
 }
 
 TEST_F(RenderTest, ARoundMeshAFewPixelsAcrossDrawsItsCoarseStandInAndLooksTheSame) {
@@ -238,6 +239,36 @@ TEST_F(RenderTest, ARoundMeshAFewPixelsAcrossDrawsItsCoarseStandInAndLooksTheSam
       if (reddish(img.pixel(x, y))) ++(x < img.width / 2 ? left : right);
   EXPECT_GT(right, 30);
   EXPECT_NEAR(double(left), double(right), 0.2 * right);
+}
+
+TEST_F(RenderTest, AMeshMadeInCodeDrawsTheStandInItRegisteredWhenSmall) {
+  MeshBuilder fine, rough;
+  fine.sphere(Vec3(0), 0.5f, 32, 24);
+  rough.box(Vec3(0), Vec3(0.8f));
+  MeshLibrary& lib = MeshLibrary::global();
+  const int detailed = lib.add("test_detailed_ball", fine.build());
+  lib.setCoarse(detailed, lib.add("test_detailed_ball_box", rough.build()), 8);
+  camera("Cam", {0, 0, -3});
+  MeshRenderer* ball = prop("test_detailed_ball", {0, 0, 0}, kRed);
+  frame();
+  EXPECT_EQ(renderer->stats().triangles, int(lib.mesh(detailed).triangleCount()));
+  // 40 m away its bounds are about 2 pixels across: the 12 triangles of the box.
+  ball->transform().setPosition({0, 0, 37});
+  frame();
+  EXPECT_EQ(renderer->stats().triangles, 12);
+}
+
+TEST_F(RenderTest, PartsUnderAPixelAndDressingBeyondItsDrawDistanceAreLeftOut) {
+  camera("Cam", {0, 0, -5});
+  MeshRenderer* speck = prop("sphere", {0, 0, 15}, kRed, Vec3(0.02f));
+  MeshRenderer* bench = prop("cube", {1, 0, 5}, kBlue);
+  bench->drawDistance = 8;
+  frame();
+  EXPECT_EQ(renderer->stats().meshInstances, 0) << "a 2 cm ball 20 m away; a bench 10 m away, drawn to 8 m";
+  speck->transform().setLocalScale(Vec3(0.3f));
+  bench->drawDistance = 12;
+  frame();
+  EXPECT_EQ(renderer->stats().meshInstances, 2);
 }
 
 TEST_F(RenderTest, MaterialSlotsColourTheirSubmeshes) {
