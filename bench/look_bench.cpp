@@ -5,6 +5,7 @@
 // frame time (and the process's CPU time a frame), draw calls, triangles, heap allocations a frame (ours and the graphics
 // driver's apart); then the medians' median.
 //   look_bench [--frames N] [--missions FIRST-LAST] [--out DIR] [--no-pictures]
+//              [--content DIR] (another content folder: try a change side by side)
 //   (with pictures, also each mission's hero punching the nearest guard, taking a strong
 //   blow, and a blast nearby)
 //                 [--figures] (instead: every figure in content/figures close up, whole
@@ -105,9 +106,9 @@ end
 
 // Each figure alone under the sun: the whole body from three-quarters front, then the
 // head.
-bool figurePictures(engine::World& world, engine::Renderer& r, const std::string& out) {
+bool figurePictures(engine::World& world, engine::Renderer& r, const std::string& content, const std::string& out) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(std::string(IRONHOLD_SOURCE_CONTENT) + "/figures"))
+  for (const auto& e : std::filesystem::directory_iterator(content + "/figures"))
     if (e.path().extension() == ".figure") names.push_back(e.path().stem().string());
   std::sort(names.begin(), names.end());
   for (const auto& name : names) {
@@ -289,17 +290,18 @@ void moments(engine::World& world, engine::Renderer& r, const std::string& stem)
 int main(int argc, char** argv) {
   int frames = 120, first = 1, last = 15;
   bool shots = true, figures = false, poses = false;
-  std::string out = "look";
+  std::string out = "look", content = IRONHOLD_SOURCE_CONTENT;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--frames" && i + 1 < argc) frames = std::max(1, std::atoi(argv[++i]));
     else if (a == "--missions" && i + 1 < argc) std::sscanf(argv[++i], "%d-%d", &first, &last);
     else if (a == "--out" && i + 1 < argc) out = argv[++i];
+    else if (a == "--content" && i + 1 < argc) content = argv[++i];
     else if (a == "--no-pictures") shots = false;
     else if (a == "--figures") figures = true;
     else if (a == "--poses") poses = true;
     else {
-      std::fprintf(stderr, "usage: look_bench [--frames N] [--missions A-B] [--out DIR] [--no-pictures] [--figures | --poses]\n");
+      std::fprintf(stderr, "usage: look_bench [--frames N] [--missions A-B] [--out DIR] [--content DIR] [--no-pictures] [--figures | --poses]\n");
       return 2;
     }
   }
@@ -309,7 +311,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(data);
   engine::Prefs::open(data);
   app::registerAllTypes();
-  engine::WorldConfig wc{IRONHOLD_SOURCE_CONTENT, 1};
+  engine::WorldConfig wc{content, 1};
   wc.deterministicLoads = true;
   engine::World world(wc);
   app::ModuleOptions mo;
@@ -322,7 +324,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (figures || poses) {
-    bool ok = figures ? figurePictures(world, *renderer, out) : posePictures(world, *renderer, out);
+    bool ok = figures ? figurePictures(world, *renderer, content, out) : posePictures(world, *renderer, out);
     engine::Prefs::close();
     std::filesystem::remove_all(data);
     return ok ? 0 : 1;

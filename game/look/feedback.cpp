@@ -188,6 +188,22 @@ float ScreenEffects::life() const {
 void ScreenEffects::onGui() {
   auto* d2 = world().service<engine::Draw2D>();
   if (!d2) return;
+  if (!vignette_) {
+    // Made at the first frame, not the first blow: a frame in play allocates nothing.
+    // Alpha rising from clear in the middle to full at the corners.
+    const int n = 64;
+    std::vector<uint8_t> px(size_t(n) * n * 4);
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        float u = (x + 0.5f) / n * 2 - 1, v = (y + 0.5f) / n * 2 - 1;
+        float r = std::sqrt(u * u + v * v) / 1.2f;
+        float a = std::clamp((r - 0.55f) / 0.45f, 0.f, 1.f);
+        uint8_t* p = px.data() + (size_t(y) * n + size_t(x)) * 4;
+        p[0] = p[1] = p[2] = 255;
+        p[3] = uint8_t(a * a * 255);
+      }
+    vignette_ = d2->createTexture(n, n, px.data(), true);
+  }
   const float dt = world().time().unscaledDeltaTime();
   hurt_ = std::max(hurt_ - dt * 3, 0.f);
   const engine::Vec2 screen = d2->screenSize();
@@ -208,21 +224,6 @@ void ScreenEffects::onGui() {
     edge = std::max(edge, 0.35f + 0.35f * depth + 0.15f * beat);
   }
   if (edge <= 0) return;
-  if (!vignette_) {
-    // Alpha rising from clear in the middle to full at the corners.
-    const int n = 64;
-    std::vector<uint8_t> px(size_t(n) * n * 4);
-    for (int y = 0; y < n; ++y)
-      for (int x = 0; x < n; ++x) {
-        float u = (x + 0.5f) / n * 2 - 1, v = (y + 0.5f) / n * 2 - 1;
-        float r = std::sqrt(u * u + v * v) / 1.2f;
-        float a = std::clamp((r - 0.55f) / 0.45f, 0.f, 1.f);
-        uint8_t* p = px.data() + (size_t(y) * n + size_t(x)) * 4;
-        p[0] = p[1] = p[2] = 255;
-        p[3] = uint8_t(a * a * 255);
-      }
-    vignette_ = d2->createTexture(n, n, px.data(), true);
-  }
   engine::Color c = damageColor;
   c.a = std::clamp(edge, 0.f, 1.f);
   d2->quad({0, 0}, screen, {0, 0}, {1, 1}, c, vignette_);
