@@ -7,6 +7,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics/trigger_contacts.h"
 
 namespace engine {
 
@@ -63,7 +64,7 @@ struct PhysicsWorld::Impl {
 
   PhysicsWorld& self;
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
+  OwnDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   OwnDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
