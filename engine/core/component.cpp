@@ -16,6 +16,7 @@ bool Component::isActiveAndEnabled() const { return live_; }
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
+  object_->world_->hierarchyChanged();
   if (destroyed_ || !object_->inScene_) return;
   if (on && object_->activeInHierarchy_ && !live_) {
     object_->world_->componentBecameLive(*this);

@@ -150,6 +150,7 @@ void GameObject::updateActiveInHierarchy(bool parentActive) {
   bool now = parentActive && activeSelf_;
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
+  world_->hierarchyChanged();
   if (now) {
     // Index loops: a hook may add components.
     for (size_t i = 0; i < components_.size(); ++i) {
@@ -177,6 +178,7 @@ void GameObject::updateActiveInHierarchy(bool parentActive) {
 }
 
 void GameObject::setParentRaw(GameObject* p, size_t index) {
+  world_->hierarchyChanged();
   parent_ = p;
   auto& list = p ? p->children_ : (persistent_ ? world_->persistentRoots_ : world_->roots_);
   if (index > list.size()) index = list.size();
@@ -259,6 +261,7 @@ Component* GameObject::addComponent(const TypeInfo& type) {
   raw->object_ = this;
   raw->type_ = &type;
   components_.push_back(std::move(c));
+  world_->hierarchyChanged();
   if (inScene_ && !destroyed_) {
     world_->registerComponentHooks(*raw);
     if (activeInHierarchy_) {

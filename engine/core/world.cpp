@@ -145,6 +145,7 @@ void World::registerTree(GameObject* o) {
 void World::activateTrees(const std::vector<GameObject*>& roots) {
   // Every onCreate of the batch runs before any onEnable, so singletons registered on
   // creation are there for everyone's onEnable and onStart.
+  hierarchyChanged();
   std::vector<GameObject*> order;
   auto collect = [&](auto&& self, GameObject* o, bool parentActive) -> void {
     bool active = parentActive && o->activeSelf_;
@@ -322,6 +323,7 @@ void World::destroy(Component* component) {
 
 void World::teardownComponent(Component& c) {
   if (c.destroyed_) return;
+  hierarchyChanged();
   if (c.live_) {
     c.live_ = false;
     c.onDisable();
@@ -334,6 +336,7 @@ void World::teardownComponent(Component& c) {
 
 void World::teardown(GameObject* o) {
   // Disable the whole subtree first, then destroy it: onDestroy may still look at siblings.
+  hierarchyChanged();
   std::vector<GameObject*> order;
   auto collect = [&](auto&& self, GameObject* x) -> void {
     if (x->destroyed_) return;
@@ -375,6 +378,7 @@ void World::unlinkFromTags(GameObject* o) {
 }
 
 void World::detach(GameObject* o) {
+  hierarchyChanged();
   auto& list = o->parent_ ? o->parent_->children_ : (o->persistent_ ? persistentRoots_ : roots_);
   list.erase(std::remove(list.begin(), list.end(), o), list.end());
   o->parent_ = nullptr;
@@ -431,6 +435,7 @@ void World::flushDestroys() {
   }
   pendingComponentDestroy_.clear();
   compactHookLists();
+  if (!owners.empty()) hierarchyChanged();
   for (GameObject* o : owners)
     o->components_.erase(std::remove_if(o->components_.begin(), o->components_.end(),
                                         [](auto& c) { return c->destroyed_; }),

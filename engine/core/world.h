@@ -175,6 +175,10 @@ class World {
   const std::vector<GameObject*>& sceneRoots() const { return roots_; }
   const std::vector<GameObject*>& persistentRoots() const { return persistentRoots_; }
   size_t objectCount() const { return objectCount_; }
+  // Bumped whenever an object joins, leaves or moves in the hierarchy, turns active or
+  // inactive, or gains, loses, enables or disables a component: what mirrors the
+  // hierarchy (the UI's layout) tells from it that none of that changed.
+  uint64_t hierarchyVersion() const { return hierarchyVersion_; }
 
   // ---- the frame ----
   void frame(float unscaledDeltaTime);
@@ -273,6 +277,7 @@ class World {
                 const std::map<std::string, std::shared_ptr<const Prefab>>* prefabs);
   void unloadScene();
   void dropDeadWork();
+  void hierarchyChanged() { ++hierarchyVersion_; }
 
   WorldConfig config_;
   Time time_;
@@ -286,6 +291,7 @@ class World {
   std::vector<std::pair<Ref<GameObject>, Ref<Component>>> pendingComponentDestroy_;
   std::unordered_map<std::string, std::vector<GameObject*>> tagged_;
   size_t objectCount_ = 0;
+  uint64_t hierarchyVersion_ = 0;
   uint64_t nextSerial_ = 1;
 
   HookList updateList_, lateList_, fixedList_, guiList_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/module_support.h"
 #include "engine/core/object.h"
@@ -38,7 +39,10 @@ bool hasCanvasAncestor(const GameObject& o) {
 }  // namespace
 
 UiSystem::UiSystem(World& world) : world_(world) {
-  nodes_.reserve(512);
+  for (auto* v : {&nodes_, &worldNodes_, &screenNodes_, &scratchNodes_}) v->reserve(512);
+  screenInputs_.reserve(512);
+  scratchInputs_.reserve(512);
+  screenPlaced_.reserve(8);
   pointers_.reserve(16);
   captures_.reserve(16);
   refreshList_.reserve(64);
@@ -101,7 +105,6 @@ bool UiSystem::placeWorldCanvas(Canvas& canvas, Vec2 screen, Placed& out) const 
 
 void UiSystem::layout() {
   Vec2 screen = screenSize();
-  nodes_.clear();
   ordered_.clear();
   for (auto& c : canvases_) {
     Canvas* canvas = c.get();
@@ -124,12 +127,86 @@ void UiSystem::layout() {
   };
   for (size_t i = 1; i < ordered_.size(); ++i)
     for (size_t j = i; j > 0 && before(ordered_[j], ordered_[j - 1]); --j) std::swap(ordered_[j], ordered_[j - 1]);
-  for (const Placed& p : ordered_) walk(p.canvas->object(), p.frame, p.local, false, {}, true);
+
+  const size_t hadWorldNodes = worldNodes_.size();
+  worldNodes_.clear();
+  bool reuse = world_.hierarchyVersion() == screenVersion_ && screen == screenLaid_;
+  size_t k = 0;
+  for (const Placed& p : ordered_) {
+    if (p.canvas->worldSpace) {
+      walk(worldNodes_, nullptr, p.canvas->object(), p.frame, p.local, false, {}, true);
+      continue;
+    }
+    const Placed* was = k < screenPlaced_.size() ? &screenPlaced_[k] : nullptr;
+    reuse = reuse && was && was->canvas == p.canvas && was->frame.x == p.frame.x && was->frame.y == p.frame.y &&
+            was->frame.origin == p.frame.origin && was->local.min == p.local.min && was->local.max == p.local.max;
+    ++k;
+  }
+  reuse = reuse && k == screenPlaced_.size();
+  bool changed = false;
+  if (!reuse || !refreshScreenNodes(changed)) {
+    changed = true;
+    screenNodes_.clear();
+    screenInputs_.clear();
+    screenPlaced_.clear();
+    for (const Placed& p : ordered_)
+      if (!p.canvas->worldSpace) {
+        screenPlaced_.push_back(p);
+        walk(screenNodes_, &screenInputs_, p.canvas->object(), p.frame, p.local, false, {}, true);
+      }
+    screenVersion_ = world_.hierarchyVersion();
+    screenLaid_ = screen;
+  }
+  if (changed || !nodesCurrent_ || !worldNodes_.empty() || hadWorldNodes > 0) {
+    nodes_.assign(worldNodes_.begin(), worldNodes_.end());
+    nodes_.insert(nodes_.end(), screenNodes_.begin(), screenNodes_.end());
+    nodesCurrent_ = worldNodes_.empty();
+  }
   laidOutFrame_ = world_.time().frameCount();
 }
 
-void UiSystem::walk(GameObject& o, const Frame2& parentFrame, const Rect& parentLocal, bool clipped, const Rect& clip,
-                    bool isCanvasRoot) {
+bool UiSystem::sameInputs(const NodeInputs& in, const GameObject& o) {
+  if (in.canvasRoot) return true;  // placed with its canvas
+  // The same bits in give the same bits out: compared as bytes, NaNs and all.
+  const Transform& t = o.transform();
+  const Vec3 scale = t.localScale();
+  const Quat rotation = t.localRotation();
+  if (std::memcmp(&scale, &in.scale, sizeof scale) != 0 || std::memcmp(&rotation, &in.rotation, sizeof rotation) != 0)
+    return false;
+  if (!in.rect) return true;
+  const Placement p = in.rect->placement();
+  return std::memcmp(&p, &in.placement, sizeof p) == 0 && in.rect->clipChildren == in.clipChildren;
+}
+
+bool UiSystem::refreshScreenNodes(bool& changed) {
+  // The hierarchy is as it was, so every node still stands for a live element and the
+  // same elements are shown; only placements may have moved.
+  for (size_t i = 0; i < screenNodes_.size();) {
+    const NodeInputs& in = screenInputs_[i];
+    if (in.slider && in.slider->isActiveAndEnabled()) in.slider->place();
+    if (sameInputs(in, *screenNodes_[i].object)) {
+      ++i;
+      continue;
+    }
+    const Node& n = screenNodes_[i];
+    const size_t count = in.end - i;
+    scratchNodes_.clear();
+    scratchInputs_.clear();
+    walk(scratchNodes_, &scratchInputs_, *n.object, in.parentFrame, in.parentLocal, n.clipped, n.clip, false);
+    if (scratchNodes_.size() != count) return false;
+    for (size_t j = 0; j < count; ++j) {
+      screenNodes_[i + j] = scratchNodes_[j];
+      screenInputs_[i + j] = scratchInputs_[j];
+      screenInputs_[i + j].end += uint32_t(i);  // counted from the scratch's start
+    }
+    changed = true;
+    i += count;
+  }
+  return true;
+}
+
+void UiSystem::walk(std::vector<Node>& out, std::vector<NodeInputs>* inputs, GameObject& o, const Frame2& parentFrame,
+                    const Rect& parentLocal, bool clipped, const Rect& clip, bool isCanvasRoot) {
   if (!o.activeInHierarchy() || o.destroyed()) return;
   Node n{};
   n.object = &o;
@@ -166,7 +243,13 @@ void UiSystem::walk(GameObject& o, const Frame2& parentFrame, const Rect& parent
   }
   // A slider places its fill and handle before they are laid out.
   if (slider && slider->isActiveAndEnabled()) slider->place();
-  nodes_.push_back(n);
+  const size_t index = out.size();
+  out.push_back(n);
+  if (inputs) {
+    const Transform& t = o.transform();
+    inputs->push_back({rect, slider, rect ? rect->placement() : Placement{}, rect && rect->clipChildren, isCanvasRoot,
+                       t.localScale(), t.localRotation(), parentFrame, parentLocal, 0});
+  }
 
   bool childClipped = clipped;
   Rect childClip = clip;
@@ -177,7 +260,8 @@ void UiSystem::walk(GameObject& o, const Frame2& parentFrame, const Rect& parent
   }
   Frame2 frame = n.frame;
   Rect local = n.local;
-  for (GameObject* child : o.children()) walk(*child, frame, local, childClipped, childClip, false);
+  for (GameObject* child : o.children()) walk(out, inputs, *child, frame, local, childClipped, childClip, false);
+  if (inputs) (*inputs)[index].end = uint32_t(out.size());
 }
 
 uint8_t UiSystem::rolesOf(const Component& c) {
@@ -325,6 +409,12 @@ void UiSystem::sceneWillUnload(World&) {
   // The scene's controls are going: forget their pointers without calling anything.
   captures_.clear();
   nodes_.clear();
+  worldNodes_.clear();
+  screenNodes_.clear();
+  screenInputs_.clear();
+  screenPlaced_.clear();
+  screenVersion_ = UINT64_MAX;
+  nodesCurrent_ = false;
   laidOutFrame_ = UINT64_MAX;
 }
 

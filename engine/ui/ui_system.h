@@ -10,6 +10,12 @@
 // Without a renderer the UI still lays out, hit-tests and builds its draw list every
 // frame (in its render phase) against a fixed screen size (setScreenSize), which is how
 // tests and headless runs without GLES use it.
+//
+// Screen canvases keep their last layout while nothing it read has changed: the
+// hierarchy (World::hierarchyVersion), the screen, the canvases, and per element its
+// UIRect's placement and its transform's scale and rotation; an element whose own
+// placement changed is laid out again with what lies below it. World canvases follow
+// the camera and are laid out every time.
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -126,8 +132,27 @@ class UiSystem : public System, public OverlaySource {
     Vec2 last;
   };
 
-  void walk(GameObject& o, const Frame2& parentFrame, const Rect& parentLocal, bool clipped, const Rect& clip,
-            bool isCanvasRoot);
+  // What laying out a screen element read, besides the hierarchy: when all of it is
+  // the same, so is the element's node.
+  struct NodeInputs {
+    UIRect* rect;
+    Slider* slider;
+    Placement placement;
+    bool clipChildren;
+    bool canvasRoot;
+    Vec3 scale;
+    Quat rotation;
+    Frame2 parentFrame;
+    Rect parentLocal;
+    uint32_t end;  // one past the element's last descendant node
+  };
+  // Appends the nodes of `o` and below to `out` (and what each read to `inputs`).
+  void walk(std::vector<Node>& out, std::vector<NodeInputs>* inputs, GameObject& o, const Frame2& parentFrame,
+            const Rect& parentLocal, bool clipped, const Rect& clip, bool isCanvasRoot);
+  // The screen canvases' last layout brought up to date where an element's own inputs
+  // changed; false when that cannot be done in place.
+  bool refreshScreenNodes(bool& changed);
+  static bool sameInputs(const NodeInputs& in, const GameObject& o);
   // What a component is to the UI (kImage, ...), found once per component type: the
   // layout walks every element every frame, and a cast per component per frame adds up.
   enum Role : uint8_t { kImage = 1, kText = 2, kControl = 4, kRect = 8, kSlider = 16 };
@@ -155,7 +180,13 @@ class UiSystem : public System, public OverlaySource {
   std::unordered_map<const TypeInfo*, uint8_t> roles_;
   std::vector<Ref<Canvas>> canvases_;
   std::vector<Placed> ordered_;
-  std::vector<Node> nodes_;
+  std::vector<Node> nodes_;  // world canvases' nodes, then the screen canvases'
+  std::vector<Node> worldNodes_, screenNodes_, scratchNodes_;
+  std::vector<NodeInputs> screenInputs_, scratchInputs_;
+  std::vector<Placed> screenPlaced_;  // the screen canvases the screen nodes were laid out for
+  uint64_t screenVersion_ = UINT64_MAX;  // the hierarchy version they were laid out at
+  Vec2 screenLaid_{-1};
+  bool nodesCurrent_ = false;  // nodes_ holds screenNodes_ as they are, no world nodes
   uint64_t laidOutFrame_ = UINT64_MAX;
   std::vector<PointerSample> pointers_;
   std::vector<Capture> captures_;

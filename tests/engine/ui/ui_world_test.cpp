@@ -361,6 +361,43 @@ TEST_F(UiDrawing, InactivePanelsDrawNothingAndOrderFollowsTheHierarchy) {
   EXPECT_EQ(ui->buildDrawList().vertices().size(), 0u);
 }
 
+// The layout of the last frame stands until something it read changes: an element's
+// placement or scale (its children go with it), a new element, one shown or removed.
+TEST_F(UiDrawing, AnElementMovedScaledAddedOrRemovedIsLaidOutAgain) {
+  auto& panel = get<UIRect>("Canvas/Panel");
+  auto& title = get<UIRect>("Canvas/Panel/Title");
+  auto& timer = get<UIRect>("Canvas/Timer");
+  frames(2);
+  const Rect titleWas = title.screenBounds(), timerWas = timer.screenBounds();
+  panel.anchoredPosition += Vec2(50, 20);
+  frames();
+  EXPECT_EQ(title.screenBounds().min, titleWas.min + Vec2(50, -20)) << "canvas y up, screen y down";
+  EXPECT_EQ(timer.screenBounds().min, timerWas.min);
+  obj("Canvas/Panel").transform().setLocalScale({2, 1, 1});
+  frames();
+  EXPECT_EQ(title.screenBounds().size(), Vec2(400, 100));
+
+  GameObject* badge = world.createObject("Badge", &obj("Canvas/Panel"));
+  auto* rect = badge->addComponent<UIRect>();
+  rect->sizeDelta = {10, 10};
+  frames();
+  EXPECT_TRUE(rect->laidOut());
+  EXPECT_EQ(ui->hitTest(rect->screenCenter()), &obj("Canvas/Panel")) << "no Image: the badge takes no pointer";
+  badge->addComponent<Image>();
+  frames();
+  EXPECT_EQ(ui->hitTest(rect->screenCenter()), badge);
+  badge->setActive(false);
+  frames();
+  EXPECT_EQ(ui->hitTest(rect->screenCenter()), &obj("Canvas/Panel"));
+  badge->setActive(true);
+  frames();
+  const Vec2 at = rect->screenCenter();
+  EXPECT_EQ(ui->hitTest(at), badge);
+  world.destroy(badge);
+  frames(2);
+  EXPECT_EQ(ui->hitTest(at), &obj("Canvas/Panel"));
+}
+
 TEST_F(UiDrawing, AnUnknownSpriteNameIsALoadErrorWithFileLineAndField) {
   Log::clear();
   EXPECT_FALSE(world.loadSceneFromText("Bad", R"(object "Canvas"
