@@ -215,7 +215,8 @@ void AudioSource::onDisable() {
 
 void AudioSource::follow(const Audio& audio, Mixer& mixer) {
   if (voice_ && !mixer.configure(voice_, params(audio))) voice_ = {};
-  if (!spatial) return;
+  // Most sources are silent most of the time: their pose is not worked out for nothing.
+  if (!spatial || std::none_of(oneShots_.begin(), oneShots_.end(), [](VoiceId v) { return bool(v); })) return;
   const Vec3 at = transform().position();
   for (VoiceId v : oneShots_)
     if (v) mixer.setPosition(v, at);

@@ -2,11 +2,6 @@
 
 namespace engine {
 
-HandleTable& HandleTable::global() {
-  static HandleTable table;
-  return table;
-}
-
 Handle HandleTable::add(Referable* target) {
   uint32_t index;
   if (freeHead_) {

@@ -22,7 +22,11 @@ class Referable;
 
 class HandleTable {
  public:
-  static HandleTable& global();
+  // Inline: every Ref read goes through it.
+  static HandleTable& global() {
+    static HandleTable table;
+    return table;
+  }
   Handle add(Referable* target);
   void remove(Handle h);
   Referable* get(Handle h) const {

@@ -1,6 +1,7 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -101,6 +102,11 @@ World::~World() {
   for (GameObject* o : graveyard_) delete o;
   graveyard_.clear();
   if (g_current == this) g_current = nullptr;
+}
+
+size_t World::newServiceSlot() {
+  static std::atomic<size_t> next{0};  // a loading thread may ask for a service first
+  return next++;
 }
 
 World* World::current() { return g_current; }

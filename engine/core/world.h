@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -187,15 +187,18 @@ class World {
 
   void addSystem(System* system);
   void removeSystem(System* system);
+  // Services by type. Game code asks for them every frame: each type has its own slot,
+  // numbered the first time the type is asked for, so a lookup is an index.
   template <class T>
   T* service() const {
-    auto it = services_.find(std::type_index(typeid(T)));
-    return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+    const size_t slot = serviceSlot<std::remove_cv_t<T>>();
+    return slot < services_.size() ? static_cast<T*>(services_[slot]) : nullptr;
   }
   template <class T>
   void setService(T* s) {
-    if (s) services_[std::type_index(typeid(T))] = s;
-    else services_.erase(std::type_index(typeid(T)));
+    const size_t slot = serviceSlot<std::remove_cv_t<T>>();
+    if (slot >= services_.size()) services_.resize(slot + 1, nullptr);
+    services_[slot] = s;
   }
 
   // ---- scenes ----
@@ -304,7 +307,13 @@ class World {
   std::vector<RunningSequence> sequences_;
 
   std::vector<System*> systems_;
-  std::unordered_map<std::type_index, void*> services_;
+  static size_t newServiceSlot();
+  template <class T>
+  static size_t serviceSlot() {
+    static const size_t slot = newServiceSlot();
+    return slot;
+  }
+  std::vector<void*> services_;
 
   std::vector<std::string> buildOrder_;
   std::string activeScene_;

@@ -24,6 +24,7 @@ const T* byName(const std::vector<T>& list, std::string_view name) {
 
 Input::Input() {
   queue_.reserve(256);
+  edgedKeys_.reserve(256);
   virtualAxes_.reserve(16);
   virtualButtons_.reserve(32);
   warned_.reserve(8);
@@ -292,7 +293,9 @@ void Input::apply(const Queued& e) {
 
 void Input::beginFrame(float dt) {
   // 1. Last frame's edges go; fingers lifted last frame leave the list.
-  for (Edges& e : keys_) e.down = e.up = false;
+  // Of the many keys, only those that changed last frame carry an edge.
+  for (int code : edgedKeys_) keys_[size_t(code)].down = keys_[size_t(code)].up = false;
+  edgedKeys_.clear();
   for (Edges& e : mouseButtons_) e.down = e.up = false;
   for (Edges& e : padButtons_) e.down = e.up = false;
   for (VirtualButton& v : virtualButtons_) v.down = v.up = false;
@@ -307,7 +310,10 @@ void Input::beginFrame(float dt) {
   pointerCount_ = kept;
 
   // 2. Everything that arrived since, in order.
-  for (const Queued& e : queue_) apply(e);
+  for (const Queued& e : queue_) {
+    apply(e);
+    if (e.kind == EventKind::Key) edgedKeys_.push_back(e.code);
+  }
   queue_.clear();
   mouseDelta_ = pendingMouse_;
   pendingMouse_ = Vec2(0);

@@ -188,6 +188,7 @@ class Input {
 
   std::vector<Queued> queue_;
   std::array<Edges, SDL_NUM_SCANCODES> keys_{};
+  std::vector<int> edgedKeys_;  // keys whose events this frame took
   std::array<Edges, 8> mouseButtons_{};
   std::array<Edges, SDL_CONTROLLER_BUTTON_MAX> padButtons_{};
   std::array<float, SDL_CONTROLLER_AXIS_MAX> padAxes_{};
