@@ -357,6 +357,7 @@ void Input::beginFrame(float dt) {
       analog = dominant(analog, std::copysign(mag, v) * s.scale);
     }
     for (const MouseSource& m : a.mice) {
+      if (m.held && !mouseHeld_) continue;
       float v = m.axis == MouseAxis::X ? mouseDelta_.x : m.axis == MouseAxis::Y ? mouseDelta_.y : wheel_;
       if (m.rate) v = dt > 0 ? v / dt : 0;
       analog = dominant(analog, v * m.scale);

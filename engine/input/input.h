@@ -127,6 +127,7 @@ class Input {
     MouseAxis axis;
     float scale;
     bool rate = false;  // the motion over the frame time: a speed, not a distance
+    bool held = false;  // only while the mouse is held (a drag), not a cursor on its way
   };
   struct AxisDef {
     std::string name;

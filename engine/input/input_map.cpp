@@ -149,13 +149,19 @@ bool Input::loadMapText(std::string_view text, const std::string& file) {
         else if (tok.size() == 4 && !number(tok[3], scale)) fail("stick \"" + name + "\": bad scale \"" + tok[3] + "\"");
         else a->sticks.push_back({int(axis), scale});
       } else {
-        float scale = 0;
         const MouseAxis axis = tok.size() >= 3 && tok[2] == "y" ? MouseAxis::Y : tok.size() >= 3 && tok[2] == "wheel" ? MouseAxis::Wheel : MouseAxis::X;
-        if (tok.size() != 4 && tok.size() != 5) fail("mouse \"" + name + "\": give x, y or wheel, a scale and an optional \"rate\"");
+        MouseSource m{axis, 0};
+        bool ok = true;
+        for (size_t i = 4; ok && i < tok.size(); ++i) {
+          if (tok[i] == "rate") m.rate = true;
+          else if (tok[i] == "held") m.held = true;
+          else ok = false, fail("mouse \"" + name + "\": unknown option \"" + tok[i] + "\" (rate or held)");
+        }
+        if (!ok) continue;
+        if (tok.size() < 4) fail("mouse \"" + name + "\": give x, y or wheel and a scale");
         else if (tok[2] != "x" && tok[2] != "y" && tok[2] != "wheel") fail("mouse \"" + name + "\": unknown mouse axis \"" + tok[2] + "\"");
-        else if (!number(tok[3], scale)) fail("mouse \"" + name + "\": bad scale \"" + tok[3] + "\"");
-        else if (tok.size() == 5 && tok[4] != "rate") fail("mouse \"" + name + "\": unknown option \"" + tok[4] + "\" (only \"rate\")");
-        else a->mice.push_back({axis, scale, tok.size() == 5});
+        else if (!number(tok[3], m.scale)) fail("mouse \"" + name + "\": bad scale \"" + tok[3] + "\"");
+        else a->mice.push_back(m);
       }
     } else if (kind == "button") {
       ButtonDef* b = nullptr;

@@ -251,7 +251,7 @@ TEST(InputMap, BadLinesAreSkippedWithOneLineEach) {
       "map.txt:6: stick \"Good\": unknown stick axis \"sideways\"",
       "map.txt:7: unknown entry \"frobnicate\" (axis, keys, stick, mouse or button)",
       "map.txt:8: unclosed quote",
-      "map.txt:9: mouse \"Good\": unknown option \"fast\" (only \"rate\")",
+      "map.txt:9: mouse \"Good\": unknown option \"fast\" (rate or held)",
   };
   EXPECT_EQ(Log::lines(), expected);
   // What was good still works.
@@ -281,10 +281,16 @@ TEST(InputMap, GameContentDefinesEveryNameTheGameReads) {
   world.frame(0.1f);
   EXPECT_NEAR(in->axis("Vertical"), 0.3f, 1e-5f);
   EXPECT_NEAR(in->axis("Horizontal"), 0.3f, 1e-5f);
-  // The mouse feeds a speed: 30 pixels up in 0.1 s are 300 pixels a second.
+  // The mouse looks only while held (a drag), and feeds a speed: 30 pixels up in 0.1 s
+  // are 300 pixels a second.
+  in->injectMouseMotion(0, -30);
+  world.frame(0.1f);
+  EXPECT_EQ(in->axis("Mouse Y"), 0) << "a cursor on its way to a button";
+  in->holdMouse(true);
   in->injectMouseMotion(0, -30);
   world.frame(0.1f);
   EXPECT_FLOAT_EQ(in->axis("Mouse Y"), 300 * 0.000625f);
+  in->holdMouse(false);
 }
 
 }  // namespace

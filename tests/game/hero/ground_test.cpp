@@ -351,9 +351,11 @@ TEST_F(Ground, KeyboardAndMouseDriveTheHeroWithTheStickHidden) {
   EXPECT_EQ(enabledStrikes(manager(), 0), 5) << "the feet strike";
   seconds(1.5f);
 
-  // The mouse turns by the pixel, whatever the frame rate: 60 pixels are 15 degrees in
-  // four frames of a 15 fps window as in twelve at 60 fps (a distance a frame times the
-  // frame time turned four times as far at 15).
+  // A drag on the view turns the camera by the pixel, whatever the frame rate: 60 pixels
+  // are 15 degrees in four frames of a 15 fps window as in twelve at 60 fps (a distance
+  // a frame times the frame time turned four times as far at 15).
+  input().injectPointer(0, {640, 200}, true);
+  step(1);
   for (float dt : {1 / 60.f, 1 / 15.f}) {
     SCOPED_TRACE(dt);
     const float yaw = cam().angleH;
@@ -364,6 +366,12 @@ TEST_F(Ground, KeyboardAndMouseDriveTheHeroWithTheStickHidden) {
     }
     EXPECT_NEAR(cam().angleH - yaw, 15, 0.05f);
   }
+  input().injectPointer(0, {640, 200}, false);
+  step(1);
+  const float still = cam().angleH;
+  input().injectMouseMotion(60, 0);
+  step(1);
+  EXPECT_EQ(cam().angleH, still) << "the cursor on its way to a button turns nothing";
   // A press on the open view holds the mouse until it goes up (a drag turns on past the
   // window's edge); a press on an on-screen button leaves it free.
   auto* ui = w().service<engine::ui::UiSystem>();
