@@ -123,7 +123,30 @@ void BasicBehaviour::update() {
   kick_mode = a && a->isState("KB_p_MidKickStraight_R");
 }
 
+void BasicBehaviour::lungeStep(float dt) {
+  engine::Rigidbody* body = rbody.get();
+  if (!body) {
+    lungeLeft_ = 0;
+    return;
+  }
+  lungeLeft_ -= dt;
+  const Vec3 at = body->position();
+  Vec3 d = lungeTo_ - at;
+  d.y = 0;
+  const float left = glm::length(d);
+  const Vec3 v = body->velocity();
+  if (left < 0.02f || lungeLeft_ <= 0) {
+    lungeLeft_ = 0;
+    body->setVelocity({0, v.y, 0});
+    return;
+  }
+  // Driven, not placed: the fists meet the guard as in any blow, once.
+  const Vec3 along = d * (std::min(kLungeSpeed, left / dt) / left);
+  body->setVelocity({along.x, v.y, along.z});
+}
+
 void BasicBehaviour::fixedUpdate() {
+  if (lungeLeft_ > 0) lungeStep(world().time().fixedDeltaTime());
   bool handled = false;
   for (size_t i = 0; i < behaviours.size(); ++i) {
     GenericBehaviour* b = behaviours[i].get();
@@ -224,6 +247,11 @@ void BasicBehaviour::faceNearbyEnemy() {
   if (!nearest) return;
   Vec3 to = nearest->transform().position() - at;
   const float heading = glm::degrees(std::atan2(to.x, to.z));
+  const float gap = std::sqrt(best);
+  if (gap > kLungeStop) {
+    lungeTo_ = at + Vec3(to.x, 0, to.z) * ((gap - kLungeStop) / gap);
+    lungeLeft_ = kLungeTime;
+  }
   // The ground movement turns the body to the camera's heading every step (smoothly, a
   // tenth of a second or two): the camera swings round behind him and he follows.
   if (ThirdPersonOrbitCam* cam = camScript.get()) cam->TurnTo(heading);

@@ -105,9 +105,18 @@ class BasicBehaviour : public engine::Component {
   // A strike turns the hero (and the camera behind him) to the nearest guard within
   // reach: a player cannot aim a fist at a guard who stepped round him, since on foot the
   // hero always faces the camera's heading.
+  // A guard in reach but beyond the fists is closed on: the hero glides to kLungeStop
+  // from him over the blow's wind-up (a player mashing the fist beside a sentry struck
+  // the air, and each bullet's flinch pushed him further off).
   void faceNearbyEnemy();
+  void lungeStep(float dt);
   static constexpr float kStrikeAssistReach = 2.5f;  // metres, a step and a fist
+  static constexpr float kLungeStop = 0.85f;         // metres from the guard's centre
+  static constexpr float kLungeSpeed = 7;            // metres a second
+  static constexpr float kLungeTime = 0.3f;          // seconds at most
   std::vector<engine::GameObject*> strikeScratch_;
+  engine::Vec3 lungeTo_{0};
+  float lungeLeft_ = 0;
 };
 
 // Base of every hero behaviour (see the contract above). Not registered itself.

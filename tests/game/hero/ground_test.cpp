@@ -7,6 +7,7 @@
 #include "engine/core/settings.h"
 #include "engine/ui/ui_system.h"
 #include "game/mission/objectives.h"
+#include "game/combat/shooter_health.h"
 #include "tests/game/hero/hero_fixture.h"
 
 namespace herotest {
@@ -479,6 +480,35 @@ end
     seconds(1);
   }
   engine::Prefs::setInt("SelectedHorse", 0);
+}
+
+}  // namespace
+}  // namespace herotest
+namespace herotest {
+namespace {
+
+// A sentry stands his ground and shoots: a player who stops two metres off and mashes
+// the fist used to strike the air for ever (each bullet's flinch pushing him further
+// off). A strike at a guard in reach but beyond the fists closes the gap and lands.
+TEST_F(Ground, AStrikeClosesOnAGuardBeyondTheFistsAndLands) {
+  engine::Settings::global().set("controls.touch", "false");
+  play(7);  // mission 8: a sentry on the forecourt
+  std::string why;
+  ASSERT_TRUE(engine::ui::click(w(), *gm().PlayButton, why)) << why;
+  seconds(1);
+  engine::GameObject& sentry = obj("Mission08/Enemies/Guard1");
+  ASSERT_TRUE(sentry.activeInHierarchy());
+  const Vec3 at = sentry.transform().position();
+  hero().transform().setPosition(at + Vec3(-1.8f, 0, -0.5f));
+  seconds(1.5f);
+  ASSERT_TRUE(animator().hasTag("Idle")) << animator().stateName();
+  ASSERT_GT(glm::length(heroPos() - at), 1.8f);
+  input().injectKey(SDL_SCANCODE_J, true);
+  step(1);
+  input().injectKey(SDL_SCANCODE_J, false);
+  seconds(0.5f);
+  EXPECT_EQ(sentry.getComponent<game::ShooterHealth>(), nullptr) << "defeated";
+  EXPECT_NEAR(glm::length(heroPos() - at), 0.85f, 0.1f) << "glided up to him, not through him";
 }
 
 }  // namespace
