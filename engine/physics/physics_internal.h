@@ -38,10 +38,11 @@ class OwnDynamicsWorld : public btDiscreteDynamicsWorld {
     if (!aabbsCurrent) btDiscreteDynamicsWorld::updateAabbs();
   }
   void saveKinematicState(btScalar timeStep) override;
+  void predictUnconstraintMotion(btScalar timeStep) override;
   bool aabbsCurrent = false;
 
  private:
-  // A kinematic body that stood still through the last step, by world array index: its
+  // A kinematic body that stood still through the last step, by body array index: its
   // velocities were worked out from that pose against itself, so while pose, step and
   // velocities stay bit for bit the same, working them out again gives the same bits.
   struct Resting {

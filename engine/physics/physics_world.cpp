@@ -86,10 +86,12 @@ void colliderPose(const Collider& c, Vec3& position, Quat& rotation) {
 // props, parked hitboxes) stand still, and for those the answer is what it was.
 void OwnDynamicsWorld::saveKinematicState(btScalar timeStep) {
   auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-  if (resting_.size() < size_t(m_collisionObjects.size())) resting_.resize(size_t(m_collisionObjects.size()));
-  for (int i = 0; i < m_collisionObjects.size(); ++i) {
-    btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
-    if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+  // Only bodies that are not static can be kinematic. An entry may outlive its body
+  // (the list is compacted on removal); it is only used when all it holds matches.
+  if (resting_.size() < size_t(m_nonStaticRigidBodies.size())) resting_.resize(size_t(m_nonStaticRigidBodies.size()));
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
     Resting& r = resting_[size_t(i)];
     const btTransform& pose = body->getWorldTransform();
     if (timeStep == r.step && !body->getMotionState() && same(pose, r.pose) &&
@@ -107,6 +109,22 @@ void OwnDynamicsWorld::saveKinematicState(btScalar timeStep) {
     } else {
       r.step = -1;
     }
+  }
+}
+
+// Bullet damps and predicts every dynamic body, asleep or not. A sleeping one at rest
+// keeps its zero velocity under damping and is not moved by the step; its prediction
+// goes unread.
+void OwnDynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
+  const btVector3 zero(0, 0, 0);
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->isStaticOrKinematicObject()) continue;
+    if (body->getActivationState() == ISLAND_SLEEPING && body->getLinearVelocity() == zero &&
+        body->getAngularVelocity() == zero)
+      continue;
+    body->applyDamping(timeStep);
+    body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
   }
 }
 
@@ -541,8 +559,11 @@ void PhysicsWorld::Impl::applySettings(Rigidbody& b) {
   Rigidbody::Applied& have = b.applied_;
   if (want.isKinematic != have.isKinematic || want.mass != have.mass) {
     if (want.isKinematic) {
-      r.setCollisionFlags(r.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
       r.setMassProps(0, btVector3(0, 0, 0));
+      // No mass marks a body static: unmarked, Bullet keeps it among the moving bodies
+      // whose velocities and sleep it tracks.
+      r.setCollisionFlags((r.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT) &
+                          ~btCollisionObject::CF_STATIC_OBJECT);
       r.setLinearVelocity(btVector3(0, 0, 0));
       r.setAngularVelocity(btVector3(0, 0, 0));
       // Falls asleep after standing still like a dynamic body (the step wakes it when

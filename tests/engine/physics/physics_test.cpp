@@ -453,7 +453,7 @@ TEST_F(PhysicsTest, AKinematicLiftAsleepUnderACrateWakesAndCarriesItWhenMoved) {
     lrb->isKinematic = true;
     GameObject* crate = box("Crate", {0, 1, 0}, {1, 1, 1});
     auto* crb = crate->addComponent<Rigidbody>();
-    run(3);
+    run(5);  // the lift rests two seconds, then the crate two more
     ASSERT_TRUE(crb->isSleeping());
     for (int i = 1; i <= 50; ++i) {
       Vec3 to(0, -0.5f + 0.02f * float(i), 0);
@@ -466,6 +466,19 @@ TEST_F(PhysicsTest, AKinematicLiftAsleepUnderACrateWakesAndCarriesItWhenMoved) {
     world.destroyImmediate(lift);
     world.destroyImmediate(crate);
   }
+}
+
+// A kinematic body starts awake: made overlapping a sleeping crate, it pushes it out.
+TEST_F(PhysicsTest, AKinematicSlabMadeInsideASleepingCratePushesItOut) {
+  floor();
+  GameObject* crate = box("Crate", {0, 0.5f, 0}, {1, 1, 1});
+  auto* crb = crate->addComponent<Rigidbody>();
+  run(3);
+  ASSERT_TRUE(crb->isSleeping());
+  GameObject* slab = box("Slab", {0.8f, 0.5f, 0}, {1, 1, 1});
+  slab->addComponent<Rigidbody>()->isKinematic = true;
+  run(1);
+  EXPECT_LT(crate->transform().position().x, -0.15f) << "pushed clear of the slab";
 }
 
 // ---- layers and scene data ----
