@@ -35,7 +35,8 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
       .field("color", &MeshRenderer::color)
       .field("materials", &MeshRenderer::materials)
       .field("castShadows", &MeshRenderer::castShadows)
-      .field("drawDistance", &MeshRenderer::drawDistance);
+      .field("drawDistance", &MeshRenderer::drawDistance)
+      .field("drawLast", &MeshRenderer::drawLast);
 }
 
 const std::vector<MeshRenderer*>& MeshRenderer::all() { return ListSlot<MeshRenderer>::list; }

@@ -26,6 +26,10 @@ class MeshRenderer : public Component {
   // Metres from the camera beyond which the mesh is neither drawn nor casts a shadow
   // (small dressing); 0 draws it at any distance.
   float drawDistance = 0;
+  // Drawn after the other opaque surfaces: a large floor or wall that much stands in
+  // front of (the ground under everything), so the pixels hidden behind those fail the
+  // depth test instead of being lit twice.
+  bool drawLast = false;
   float flash = 0;  // 0..1 of white light added (a struck body's flash), not saved
 
 

@@ -341,11 +341,11 @@ struct ParticleInstance {
   Vec4 color;
 };
 
-// Items sort by (transparent, mirrored, mesh, submesh, texture, category): runs of one
-// mesh, submesh and texture become one instanced draw. Categories order the run so the
-// camera's part (visible) and the shadow's part (casters) are each contiguous.
-// Key bits: 63 transparent, 62 mirrored, 40..59 mesh, 24..39 submesh, 23 clamped
-// texture, 16..22 texture slot (0 for none), 0..7 category.
+// Items sort by (transparent, drawn last, mirrored, mesh, submesh, texture, category):
+// runs of one mesh, submesh and texture become one instanced draw. Categories order the
+// run so the camera's part (visible) and the shadow's part (casters) are each contiguous.
+// Key bits: 63 transparent, 62 drawn last, 61 mirrored, 40..59 mesh, 24..39 submesh,
+// 23 clamped texture, 16..22 texture slot (0 for none), 0..7 category.
 enum Category : uint64_t { kVisibleOnly = 0, kVisibleCaster = 1, kCasterOnly = 2 };
 // Radius on screen (pixels) under which a mesh is not drawn, and in the shadow map
 // (texels) under which it casts no shadow.
@@ -360,14 +360,16 @@ struct Item {
 };
 // A mirrored (negative-scale) transform turns its faces' winding over: such renderers
 // draw in runs of their own with the front face flipped.
-uint64_t makeKey(bool transparent, bool mirrored, int texture, bool clamp, int mesh, size_t submesh, Category c) {
-  return (uint64_t(transparent) << 63) | (uint64_t(mirrored) << 62) | (uint64_t(mesh & 0xfffff) << 40) |
+uint64_t makeKey(bool transparent, bool last, bool mirrored, int texture, bool clamp, int mesh, size_t submesh,
+                 Category c) {
+  return (uint64_t(transparent) << 63) | (uint64_t(last) << 62) | (uint64_t(mirrored) << 61) |
+         (uint64_t(mesh & 0xfffff) << 40) |
          (uint64_t(submesh & 0xffff) << 24) | (uint64_t(clamp) << 23) | (uint64_t(texture & 0x7f) << 16) |
          uint64_t(c);
 }
 constexpr uint64_t kTextureBits = uint64_t(0xff) << 16;
 bool keyTransparent(uint64_t k) { return (k >> 63) != 0; }
-bool keyMirrored(uint64_t k) { return ((k >> 62) & 1) != 0; }
+bool keyMirrored(uint64_t k) { return ((k >> 61) & 1) != 0; }
 bool keyClamp(uint64_t k) { return ((k >> 23) & 1) != 0; }
 int keyTexture(uint64_t k) { return int((k >> 16) & 0x7f); }
 int keyMesh(uint64_t k) { return int((k >> 40) & 0xfffff); }
@@ -1042,6 +1044,7 @@ void Renderer::drawScene() {
     if (!visible && !caster) continue;
     ++stats_.meshInstances;
     const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
+    const bool last = r->drawLast;
     const int seen = visible ? lib.detailFor(mi, pixels) : -1;
     const int cast = caster ? lib.detailFor(mi, texels) : -1;
     for (size_t s = 0; s < md.submeshes.size(); ++s) {
@@ -1061,11 +1064,11 @@ void Renderer::drawScene() {
       const bool casts = caster && !transparent;
       // One item serves both passes when they draw the same level; else one each.
       if (visible && casts && seen == cast) {
-        g.items.push_back({makeKey(transparent, mirrored, tex, tex && m->clamp, seen, s, kVisibleCaster), at});
+        g.items.push_back({makeKey(transparent, last, mirrored, tex, tex && m->clamp, seen, s, kVisibleCaster), at});
         continue;
       }
-      if (visible) g.items.push_back({makeKey(transparent, mirrored, tex, tex && m->clamp, seen, s, kVisibleOnly), at});
-      if (casts) g.items.push_back({makeKey(transparent, mirrored, tex, tex && m->clamp, cast, s, kCasterOnly), at});
+      if (visible) g.items.push_back({makeKey(transparent, last, mirrored, tex, tex && m->clamp, seen, s, kVisibleOnly), at});
+      if (casts) g.items.push_back({makeKey(transparent, last, mirrored, tex, tex && m->clamp, cast, s, kCasterOnly), at});
     }
   }
   std::sort(g.items.begin(), g.items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
