@@ -42,7 +42,13 @@ void Transform::setLocalScale(Vec3 s) {
 
 const Mat4& Transform::localToWorld() const {
   if (dirty_) {
-    Mat4 local = glm::translate(Mat4(1), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1), localScale_);
+    // Translation · rotation · scale written out: the rotation's columns scaled, the
+    // position as the last column (two matrix products fewer per pose).
+    Mat4 local = glm::mat4_cast(localRot_);
+    local[0] *= localScale_.x;
+    local[1] *= localScale_.y;
+    local[2] *= localScale_.z;
+    local[3] = Vec4(localPos_, 1);
     world_ = owner_.parent_ ? owner_.parent_->transform_.localToWorld() * local : local;
     dirty_ = false;
   }

@@ -24,7 +24,8 @@ bool lying(GameObject& o) {
 
 void GuideToGuards::nearest(GameObject& o, Vec3 at, GameObject*& best, float& bestDist) const {
   if (!o.activeInHierarchy() || o.destroyed()) return;
-  if (o.compareTag("Enemy") && !lying(o)) {
+  if (o.compareTag("Enemy")) {
+    if (lying(o)) return;  // nor is the body of a fallen one worth a walk
     Vec3 d = o.transform().position() - at;
     float dist = d.x * d.x + d.z * d.z;
     if (!best || dist < bestDist) {

@@ -41,10 +41,15 @@ void TimeController_ZI3::onStart() {
   startFrame_ = world().time().frameCount();
 }
 
-void TimeController_ZI3::format(float seconds, char (&out)[24]) {
+void TimeController_ZI3::clockParts(float seconds, int& minutes, int& secs) {
   // Seconds keep the dividend's sign (C++ % does), minutes are |T / 60| truncated.
-  int s = int(seconds) % 60;
-  int m = int(std::fabs(seconds / 60));
+  secs = int(seconds) % 60;
+  minutes = int(std::fabs(seconds / 60));
+}
+
+void TimeController_ZI3::format(float seconds, char (&out)[24]) {
+  int m, s;
+  clockParts(seconds, m, s);
   std::snprintf(out, sizeof out, "0%d:%s%d", m, s <= 9 ? "0" : "", s);
 }
 
@@ -60,10 +65,17 @@ void TimeController_ZI3::update() {
     if (auto* gm = GameManager_ZI3::get()) gm->OnFail();
     isTimeOver = true;
   }
-  // The display shows the value from the start of the frame.
-  char shown[24];
-  format(before, shown);
-  if (ui::Text* t = timeTM.get()) t->setText(shown);
+  // The display shows the value from the start of the frame; it is written out again
+  // only when the figures change (or something else wrote over it).
+  ui::Text* t = timeTM.get();
+  if (!t) return;
+  int m, s;
+  clockParts(before, m, s);
+  if (m == shownMinutes_ && s == shownSeconds_ && t->text == shown_) return;
+  format(before, shown_);
+  t->setText(shown_);
+  shownMinutes_ = m;
+  shownSeconds_ = s;
 }
 
 void TimeController_ZI3::starton_failtime() {

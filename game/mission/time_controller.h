@@ -42,7 +42,11 @@ class TimeController_ZI3 : public engine::Component {
   static void format(float seconds, char (&out)[24]);
 
  private:
+  // The minutes and seconds `format` shows.
+  static void clockParts(float seconds, int& minutes, int& secs);
   uint64_t startFrame_ = 0;
+  int shownMinutes_ = -1, shownSeconds_ = -1;  // what the display was last given
+  char shown_[24] = {};
 };
 
 }  // namespace game
