@@ -79,6 +79,8 @@ struct PhysicsWorld::Impl {
   std::vector<Collider*> wakingStatics;  // static colliders awake until the step's end
   bool dirty = false;
   int interested = 0;                // colliders that want events (or are triggers)
+  bool interestStale = false;        // a collider's interest must be worked out again
+  uint64_t seenHierarchy = ~uint64_t(0);  // the world's hierarchy version at the last check
 
   std::vector<uint32_t> freeIds;
   uint32_t nextId = 1;
@@ -125,10 +127,14 @@ struct PhysicsWorld::Impl {
   int groupOf(int layer) const { return int(1u << (layer & 31)); }
   int maskOf(int layer) const { return int(self.matrix_.row(layer)); }
   void refreshInterest(Collider& c);
+  void forgetInterest(Collider& c);
   void setInterest(Collider& c, bool contacts, bool triggers);
 
   // the step
   void syncFromScene();
+  void syncEdits();
+  void syncSettings();
+  void syncPoses();
   void writeBack();
   // A collider with a Bullet object of its own (a trigger, or one on no body) to where
   // its transform is now, if that moved.

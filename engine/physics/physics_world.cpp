@@ -246,6 +246,11 @@ void PhysicsWorld::Impl::setInterest(Collider& c, bool contacts, bool triggers) 
   }
 }
 
+void PhysicsWorld::Impl::forgetInterest(Collider& c) {
+  c.componentCount_ = ~size_t(0);
+  interestStale = true;
+}
+
 void PhysicsWorld::Impl::refreshInterest(Collider& c) {
   GameObject& own = c.object();
   GameObject* bodyObject = c.owner_ && &c.owner_->object() != &own ? &c.owner_->object() : nullptr;
@@ -271,7 +276,7 @@ void PhysicsWorld::add(Collider& c) {
   c.layer_ = c.object().layer();
   c.built_ = false;
   c.poseVersion_ = ~0u;
-  c.componentCount_ = ~size_t(0);
+  m.forgetInterest(c);
   c.wantsContacts_ = c.wantsTriggers_ = false;
   c.builtTrigger_ = c.isTrigger;
   c.listIndex_ = m.colliders.size();
@@ -350,7 +355,7 @@ void PhysicsWorld::add(Rigidbody& b) {
       c->childIndex_ = -1;
       c->built_ = false;  // a mesh becomes a hull on a body
       c->owner_ = &b;
-      c->componentCount_ = ~size_t(0);
+      m.forgetInterest(*c);
       b.colliders_.push_back(c);
       if (c->isTrigger) m.markDirty(*c);
     }
@@ -371,7 +376,7 @@ void PhysicsWorld::remove(Rigidbody& b) {
     c->owner_ = nullptr;
     c->childIndex_ = -1;
     c->built_ = false;
-    c->componentCount_ = ~size_t(0);
+    m.forgetInterest(*c);
     m.markDirty(*c);  // becomes static at the next flush (unless it leaves too)
   }
   b.colliders_.clear();
@@ -673,7 +678,7 @@ void PhysicsWorld::Impl::rebuildBody(Rigidbody& b) {
   dynamics.addRigidBody(b.body_.get(), layerBits, layerMask);
   b.inBullet_ = true;
   dynamics.updateSingleAabb(b.body_.get());
-  for (Collider* c : b.colliders_) c->componentCount_ = ~size_t(0);
+  for (Collider* c : b.colliders_) forgetInterest(*c);
 }
 
 void PhysicsWorld::Impl::flush() {
@@ -703,15 +708,38 @@ void PhysicsWorld::Impl::flush() {
 // ---- the step ------------------------------------------------------------------------
 
 void PhysicsWorld::Impl::syncFromScene() {
-  // Edits to fields, layers, shapes and hook interest.
+  syncEdits();
+  syncSettings();
+  flush();
+  syncPoses();
+  for (Collider* c : colliders)
+    if (c->object_) followTransform(*c);
+}
+
+namespace {
+// Bit for bit, which is all an edit check needs (and cheaper than comparing the vectors).
+bool sameParams(const ShapeParams& a, const ShapeParams& b) {
+  static_assert(sizeof(ShapeParams) == 40, "ShapeParams has no padding to compare");
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+}  // namespace
+
+// Edits to fields, layers, shapes and hook interest.
+void PhysicsWorld::Impl::syncEdits() {
+  // Interest follows the components on the objects: unchanged while the hierarchy is.
+  uint64_t hierarchy = self.world().hierarchyVersion();
+  bool recheckInterest = interestStale || hierarchy != seenHierarchy;
+  interestStale = false;
+  seenHierarchy = hierarchy;
   for (Collider* c : colliders) {
     int layer = c->object().layer();
-    uint32_t version = c->transform().version();
     bool changed = layer != c->layer_ || c->isTrigger != c->builtTrigger_;
     if (!changed && c->built_) {
-      ShapeParams p = c->params();
-      changed = !(p == c->builtParams_);
-      if (!changed && version != c->poseVersion_) changed = absScale(c->transform().lossyScale()) != c->builtScale_;
+      changed = !sameParams(c->params(), c->builtParams_);
+      if (!changed) {
+        const Transform& t = c->transform();
+        if (t.version() != c->poseVersion_) changed = absScale(t.lossyScale()) != c->builtScale_;
+      }
     }
     if (changed) {
       c->layer_ = layer;
@@ -719,9 +747,12 @@ void PhysicsWorld::Impl::syncFromScene() {
       if (c->owner_) detachFromBullet(*c->owner_);
       else markDirty(*c);
     }
-    refreshInterest(*c);
+    if (recheckInterest) refreshInterest(*c);
     setInterest(*c, c->wantsContacts_, c->wantsTriggers_);  // isTrigger may have changed
   }
+}
+
+void PhysicsWorld::Impl::syncSettings() {
   for (Rigidbody* b : bodies) {
     if (!b->body_) continue;
     if (b->isKinematic != b->applied_.isKinematic) {
@@ -733,9 +764,10 @@ void PhysicsWorld::Impl::syncFromScene() {
         std::max(b->angularDrag, 0.f) != a.angularDrag || b->useGravity != a.useGravity || b->freezeBits() != a.freeze)
       applySettings(*b);
   }
-  flush();
+}
 
-  // Poses: transforms written by the game move bodies and colliders.
+// Poses: transforms written by the game move bodies and their parts.
+void PhysicsWorld::Impl::syncPoses() {
   for (Rigidbody* b : bodies) {
     if (!b->inBullet_) continue;
     btRigidBody& r = *b->body_;
@@ -779,8 +811,6 @@ void PhysicsWorld::Impl::syncFromScene() {
     b->stepVelocity_ = toVec(r.getLinearVelocity());
     b->stepAngularVelocity_ = toVec(r.getAngularVelocity());
   }
-  for (Collider* c : colliders)
-    if (c->object_) followTransform(*c);
 }
 
 void PhysicsWorld::Impl::followTransform(Collider& c) {

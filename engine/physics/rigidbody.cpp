@@ -36,11 +36,6 @@ void Rigidbody::onDisable() {
   if (physics_) physics_->remove(*this);
 }
 
-uint8_t Rigidbody::freezeBits() const {
-  return uint8_t(freezePositionX | freezePositionY << 1 | freezePositionZ << 2 | freezeRotationX << 3 |
-                 freezeRotationY << 4 | freezeRotationZ << 5);
-}
-
 Vec3 Rigidbody::velocity() const { return body_ ? toVec(body_->getLinearVelocity()) : pendingVelocity_; }
 
 void Rigidbody::setVelocity(Vec3 v) {

@@ -94,7 +94,10 @@ class Rigidbody : public Component {
     bool useGravity = false, isKinematic = false;
     uint8_t freeze = 0xff;
   };
-  uint8_t freezeBits() const;
+  uint8_t freezeBits() const {
+    return uint8_t(freezePositionX | freezePositionY << 1 | freezePositionZ << 2 | freezeRotationX << 3 |
+                   freezeRotationY << 4 | freezeRotationZ << 5);
+  }
 
   PhysicsWorld* physics_ = nullptr;
   std::unique_ptr<btRigidBody> body_;
