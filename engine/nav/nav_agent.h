@@ -81,6 +81,11 @@ class NavMeshAgent : public Component {
   uint32_t poseVersion_ = ~0u;
   float appliedSpeed_ = -1, appliedAcceleration_ = -1, appliedRadius_ = -1, appliedHeight_ = -1;
   bool appliedIdle_ = false;
+  // The last goal asked for and the mesh point it came to, while the agent is on the
+  // crowd: a walker asks for the same goal every frame.
+  bool askKnown_ = false;
+  Vec3 asked_{0}, askedAt_{0};
+  float askedRadius_ = 0;
   bool idle() const { return !hasDestination_ || arrived_ || stopped_; }
 };
 

@@ -313,6 +313,7 @@ void Navigation::applyParams(NavMeshAgent& a, float maxSpeed, bool idle) {
 
 void Navigation::join(NavMeshAgent& a) {
   if (!crowd_ || agentState(a)) return;
+  a.askKnown_ = false;  // a new mesh may put the goal elsewhere
   Transform& t = a.transform();
   Vec3 foot = t.position() - Vec3(0, a.baseOffset, 0);
   uint64_t ref;
@@ -348,6 +349,7 @@ void Navigation::leave(NavMeshAgent& a) {
     ++generations_[size_t(a.handle_.index)];
   }
   a.handle_ = {};
+  a.askKnown_ = false;
 }
 
 bool Navigation::requestDestination(NavMeshAgent& a, Vec3 target) {
@@ -358,14 +360,24 @@ bool Navigation::requestDestination(NavMeshAgent& a, Vec3 target) {
     a.arrived_ = false;
     return true;
   }
+  dtCrowdAgent* ag = crowd_->getEditableAgent(a.handle_.index);
+  const bool walking = !a.stopped_ && a.hasDestination_ && !a.arrived_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID;
+  // The very goal it walks to asked for again (walkers ask every frame): the mesh point
+  // would come out the same, and nothing changes.
+  auto same = [](Vec3 x, Vec3 y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  if (walking && a.askKnown_ && same(target, a.asked_) && a.radius == a.askedRadius_ && same(a.askedAt_, a.destination_))
+    return true;
   uint64_t ref;
   Vec3 at;
+  a.askKnown_ = false;
   if (!nearestWide(target, a.radius, ref, at)) return false;
+  a.askKnown_ = true;
+  a.asked_ = target;
+  a.askedAt_ = at;
+  a.askedRadius_ = a.radius;
   // Followers ask every frame for a goal that moved a little: slide the end of the
   // current corridor there instead of planning again (a full request is a new search).
-  dtCrowdAgent* ag = crowd_->getEditableAgent(a.handle_.index);
-  if (!a.stopped_ && a.hasDestination_ && !a.arrived_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
-      glm::distance(at, a.destination_) < kSlideLimit) {
+  if (walking && glm::distance(at, a.destination_) < kSlideLimit) {
     if (glm::distance(at, a.destination_) < 0.01f) return true;
     if (ag->corridor.moveTargetPosition(f3(at), query_, crowd_->getFilter(0)) &&
         dtVdist(ag->corridor.getTarget(), f3(at)) < 0.05f) {

@@ -111,7 +111,8 @@ void BasicBehaviour::update() {
     h = 0;
     v = 0;
   }
-  if (auto* move = object().getComponent<MoveBehaviour>()) move->run = v > 0.8f;
+  if (!move_) move_ = object().getComponent<MoveBehaviour>();
+  if (MoveBehaviour* move = move_.get()) move->run = v > 0.8f;
   if (a) {
     a->setFloat(hFloat, h);
     a->setFloat(vFloat, v);

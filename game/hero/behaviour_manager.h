@@ -34,6 +34,7 @@
 namespace game::hero {
 
 class GenericBehaviour;
+class MoveBehaviour;
 class ThirdPersonOrbitCam;
 
 class BasicBehaviour : public engine::Component {
@@ -117,6 +118,7 @@ class BasicBehaviour : public engine::Component {
   std::vector<engine::GameObject*> strikeScratch_;
   engine::Vec3 lungeTo_{0};
   float lungeLeft_ = 0;
+  engine::Ref<MoveBehaviour> move_;  // found once: the frame needs it every time
 };
 
 // Base of every hero behaviour (see the contract above). Not registered itself.
