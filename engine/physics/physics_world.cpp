@@ -802,7 +802,8 @@ void PhysicsWorld::Impl::syncPoses() {
         r.activate(true);
         dynamics.updateSingleAabb(&r);
       }
-    } else {
+    } else if (moved) {
+      // Its only solid collider, if any, is on the body's own object.
       for (Collider* c : b->colliders_)
         if (!c->isTrigger) c->poseVersion_ = c->transform().version();
     }
