@@ -111,10 +111,12 @@ class BasicBehaviour : public engine::Component {
   // the air, and each bullet's flinch pushed him further off).
   void faceNearbyEnemy();
   void lungeStep(float dt);
-  static constexpr float kStrikeAssistReach = 2.5f;  // metres, a step and a fist
+  // Two steps and a fist: at 2.5 a player who stopped short of a sentry under fire (each
+  // flinch pushes him back) kept striking the air.
+  static constexpr float kStrikeAssistReach = 3.5f;  // metres
   static constexpr float kLungeStop = 0.85f;         // metres from the guard's centre
   static constexpr float kLungeSpeed = 7;            // metres a second
-  static constexpr float kLungeTime = 0.3f;          // seconds at most
+  static constexpr float kLungeTime = 0.45f;         // seconds at most
   std::vector<engine::GameObject*> strikeScratch_;
   engine::Vec3 lungeTo_{0};
   float lungeLeft_ = 0;

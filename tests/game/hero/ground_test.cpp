@@ -487,7 +487,7 @@ end
 namespace herotest {
 namespace {
 
-// A sentry stands his ground and shoots: a player who stops two metres off and mashes
+// A sentry stands his ground and shoots: a player who stops three metres off and mashes
 // the fist used to strike the air for ever (each bullet's flinch pushing him further
 // off). A strike at a guard in reach but beyond the fists closes the gap and lands.
 TEST_F(Ground, AStrikeClosesOnAGuardBeyondTheFistsAndLands) {
@@ -499,10 +499,10 @@ TEST_F(Ground, AStrikeClosesOnAGuardBeyondTheFistsAndLands) {
   engine::GameObject& sentry = obj("Mission08/Enemies/Guard1");
   ASSERT_TRUE(sentry.activeInHierarchy());
   const Vec3 at = sentry.transform().position();
-  hero().transform().setPosition(at + Vec3(-1.8f, 0, -0.5f));
+  hero().transform().setPosition(at + Vec3(-3.1f, 0, -0.5f));
   seconds(1.5f);
   ASSERT_TRUE(animator().hasTag("Idle")) << animator().stateName();
-  ASSERT_GT(glm::length(heroPos() - at), 1.8f);
+  ASSERT_GT(glm::length(heroPos() - at), 3.f);
   input().injectKey(SDL_SCANCODE_J, true);
   step(1);
   input().injectKey(SDL_SCANCODE_J, false);
