@@ -11,6 +11,7 @@
 #include "engine/physics/physics_world.h"
 #include "game/hero/move_behaviour.h"
 #include "game/hero/orbit_camera.h"
+#include "game/mission/guide_to_guards.h"
 
 namespace game::hero {
 
@@ -240,6 +241,7 @@ void BasicBehaviour::faceNearbyEnemy() {
   engine::GameObject* nearest = nullptr;
   float best = kStrikeAssistReach * kStrikeAssistReach;
   for (engine::GameObject* e : strikeScratch_) {
+    if (game::guardIsDown(*e)) continue;  // a beaten guard's body is no one to strike
     Vec3 d = e->transform().position() - at;
     if (std::abs(d.y) > 2) continue;  // on another floor or a roof
     float d2 = d.x * d.x + d.z * d.z;

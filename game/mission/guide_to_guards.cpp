@@ -10,22 +10,18 @@ void GuideToGuards::describe(TypeBuilder<GuideToGuards>& t) {
   t.field("pod", &GuideToGuards::pod).field("from", &GuideToGuards::from).field("group", &GuideToGuards::group);
 }
 
-namespace {
-
-bool lying(GameObject& o) {
-  for (auto& c : o.components()) {
+bool guardIsDown(GameObject& guard) {
+  for (auto& c : guard.components()) {
     const FieldInfo* f = c->type().findField("dead");
     if (f && !f->isStatic && !f->isArray && f->kind == ValueKind::Bool && f->read(c.get()).b) return true;
   }
   return false;
 }
 
-}  // namespace
-
 void GuideToGuards::nearest(GameObject& o, Vec3 at, GameObject*& best, float& bestDist) const {
   if (!o.activeInHierarchy() || o.destroyed()) return;
   if (o.compareTag("Enemy")) {
-    if (lying(o)) return;  // nor is the body of a fallen one worth a walk
+    if (guardIsDown(o)) return;  // nor is the body of a fallen one worth a walk
     Vec3 d = o.transform().position() - at;
     float dist = d.x * d.x + d.z * d.z;
     if (!best || dist < bestDist) {

@@ -14,6 +14,10 @@
 
 namespace game {
 
+// A guard lying on the ground: every guard kind keeps a true bool "dead" on one of its
+// components once beaten (the body stays, tagged "Enemy", until the mission ends).
+bool guardIsDown(engine::GameObject& guard);
+
 class GuideToGuards : public engine::Component {
   IH_COMPONENT(GuideToGuards)
 

@@ -8,6 +8,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/mission/objectives.h"
 #include "game/combat/shooter_health.h"
+#include "game/mission/guide_to_guards.h"
 #include "tests/game/hero/hero_fixture.h"
 
 namespace herotest {
@@ -509,6 +510,28 @@ TEST_F(Ground, AStrikeClosesOnAGuardBeyondTheFistsAndLands) {
   seconds(0.5f);
   EXPECT_EQ(sentry.getComponent<game::ShooterHealth>(), nullptr) << "defeated";
   EXPECT_NEAR(glm::length(heroPos() - at), 0.85f, 0.1f) << "glided up to him, not through him";
+
+  // A beaten brawler's body stays on the ground, and is no one to strike: no glide to it.
+  obj("Mission08/Enemies/Guard3").setActive(true);
+  engine::GameObject& brawler = obj("Mission08/Enemies/Guard3/Guard");
+  hero().transform().setPosition(brawler.transform().position() + Vec3(-1.5f, 0, 0));
+  for (int i = 0; i < 40 && !game::guardIsDown(brawler); ++i) {
+    input().injectKey(SDL_SCANCODE_J, true);
+    step(1);
+    input().injectKey(SDL_SCANCODE_J, false);
+    seconds(0.3f);
+  }
+  ASSERT_TRUE(game::guardIsDown(brawler));
+  seconds(2);
+  ASSERT_TRUE(brawler.activeInHierarchy() && brawler.compareTag("Enemy"));
+  hero().transform().setPosition(brawler.transform().position() + Vec3(-2.5f, 0, 0));
+  seconds(1.5f);
+  const Vec3 from = heroPos();
+  input().injectKey(SDL_SCANCODE_J, true);
+  step(1);
+  input().injectKey(SDL_SCANCODE_J, false);
+  seconds(0.5f);
+  EXPECT_LT(glm::length(heroPos() - from), 0.3f);
 }
 
 }  // namespace
