@@ -25,6 +25,7 @@ constexpr float kMaxAgentRadius = 2.0f;
 constexpr int kMaxPath = 256;
 constexpr float kArriveSlack = 0.05f;  // arrived this close past the stopping distance
 constexpr float kSlideLimit = 2.0f;    // a destination moved less than this slides the path end
+constexpr float kSameGoal = 0.01f;     // a destination moved less than this is the same one
 constexpr float kTeleport = 0.25f;     // a transform moved farther than this from the agent warps it
 
 std::string defaultCacheDir() {
@@ -363,9 +364,9 @@ bool Navigation::requestDestination(NavMeshAgent& a, Vec3 target) {
   dtCrowdAgent* ag = crowd_->getEditableAgent(a.handle_.index);
   const bool walking = !a.stopped_ && a.hasDestination_ && !a.arrived_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID;
   // The very goal it walks to asked for again (walkers ask every frame): the mesh point
-  // would come out the same, and nothing changes.
-  auto same = [](Vec3 x, Vec3 y) { return std::memcmp(&x, &y, sizeof x) == 0; };
-  if (walking && a.askKnown_ && same(target, a.asked_) && a.radius == a.askedRadius_ && same(a.askedAt_, a.destination_))
+  // would come out the same, close enough to the destination to change nothing (below).
+  if (walking && a.askKnown_ && std::memcmp(&target, &a.asked_, sizeof target) == 0 && a.radius == a.askedRadius_ &&
+      glm::distance(a.askedAt_, a.destination_) < kSameGoal)
     return true;
   uint64_t ref;
   Vec3 at;
@@ -378,7 +379,7 @@ bool Navigation::requestDestination(NavMeshAgent& a, Vec3 target) {
   // Followers ask every frame for a goal that moved a little: slide the end of the
   // current corridor there instead of planning again (a full request is a new search).
   if (walking && glm::distance(at, a.destination_) < kSlideLimit) {
-    if (glm::distance(at, a.destination_) < 0.01f) return true;
+    if (glm::distance(at, a.destination_) < kSameGoal) return true;
     if (ag->corridor.moveTargetPosition(f3(at), query_, crowd_->getFilter(0)) &&
         dtVdist(ag->corridor.getTarget(), f3(at)) < 0.05f) {
       dtVcopy(ag->targetPos, ag->corridor.getTarget());
