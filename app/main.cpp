@@ -255,10 +255,14 @@ int main(int argc, char** argv) {
           continue;
         }
         world.frame(dt);
-        modules.present();
-        // The frame cap ([graphics] frame_cap) on top of the display's own pacing.
+        // The frame cap ([graphics] frame_cap) on top of the display's own pacing. With
+        // time to spare the frame is shown before the wait; without, it is shown as the
+        // next one starts, and the two overlap.
         auto due = now + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / modules.frameCap()));
-        if (clock::now() < due) std::this_thread::sleep_until(due);
+        if (clock::now() < due) {
+          modules.present();
+          std::this_thread::sleep_until(due);
+        }
       }
     }
   }

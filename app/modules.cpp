@@ -165,7 +165,9 @@ bool Modules::pumpEvents() {
 }
 
 bool Modules::paused() const { return impl_->renderer && impl_->renderer->lifecycle().paused(); }
-void Modules::present() {}
+void Modules::present() {
+  if (impl_->renderer) impl_->renderer->presentPending();
+}
 bool Modules::hasWindow() const { return impl_->renderer && impl_->renderer->window(); }
 const FrameStats* Modules::frameStats() const { return impl_->stats.get(); }
 int Modules::frameCap() const { return impl_->renderer ? impl_->renderer->config().frameCap : 60; }

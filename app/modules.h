@@ -31,7 +31,7 @@ class Modules {
   // False when the window asked to close.
   bool pumpEvents();
   bool paused() const;  // app in the background: no frames
-  void present();
+  void present();  // shows the frame drawn last now (else the next frame shows it)
   bool hasWindow() const;
   int frameCap() const;  // frames per second a window shows at most
   const FrameStats* frameStats() const;  // nullptr unless stats are on

@@ -34,9 +34,11 @@ layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec4 iEmissive;
 layout(location = 9) in vec4 iSpec;  // specular, shininess, tiling u, v
 uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
+out vec4 vShadow;
 // What is the same over an instance is not interpolated: a software rasteriser sets up
 // every interpolated value of every triangle on the thread that draws.
 flat out vec4 vColor;
@@ -64,6 +66,7 @@ void main() {
     vec2 uv = a.x >= a.y && a.x >= a.z ? vec2(p.z, -p.y) : a.y >= a.z ? p.xz : vec2(p.x, -p.y);
     vUv = uv * iSpec.zw;
   }
+  vShadow = uShadowMatrix * w;
   gl_Position = uViewProj * w;
 }
 )";
@@ -74,13 +77,11 @@ precision highp sampler2DShadow;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
+in vec4 vShadow;
 flat in vec4 vColor;
 flat in vec4 vEmissive;
 flat in vec2 vSpec;
 uniform sampler2D uAlbedo;
-// Sun-lit pixels find their place in the shadow map themselves (the light's projection
-// is orthographic): cheaper than one more value to interpolate over every triangle.
-uniform mat4 uShadowMatrix;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -93,7 +94,7 @@ uniform vec3 uFogColor;
 uniform vec3 uFog;  // start, end, on
 out vec4 fragColor;
 float sunVisible() {
-  vec3 p = (uShadowMatrix * vec4(vWorld, 1.0)).xyz;
+  vec3 p = vShadow.xyz / vShadow.w;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float t = uShadowTexel;
   float s = texture(uShadowMap, vec3(p.xy + vec2(-t, -t), p.z));
@@ -916,7 +917,16 @@ void Renderer::drawFrame() {
   auto t0 = std::chrono::steady_clock::now();
   if (!ensureSurface()) return;
   composeFrame();
-  surface_->present();
+  // In a window the frame is only handed to the rasteriser here and shown once the next
+  // frame needs the window's buffer (or the main loop has time to wait): a software
+  // rasteriser then fills this one while the next frame's game logic, gathering and
+  // shadow pass run on this thread, instead of after them.
+  if (window_) {
+    glFlush();
+    unshown_ = true;
+  } else {
+    surface_->present();
+  }
   stats_.cpuMilliseconds = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -950,6 +960,14 @@ void Renderer::presentLast() {
   // queued for it is still there; particles stand still).
   composeFrame();
   surface_->present();
+  unshown_ = false;
+}
+
+void Renderer::presentPending() {
+  if (!unshown_) return;
+  unshown_ = false;
+  if (!surface_ || builtGeneration_ != surface_->contextGeneration()) return;
+  surface_->present();
 }
 
 void Renderer::drawScene() {
@@ -957,15 +975,23 @@ void Renderer::drawScene() {
   const GLuint target = g.sceneFbo ? g.sceneFbo : g.fbo;  // 0 in a window: its own buffers
   const int w = g.sceneFbo ? g.sceneWidth : g.fbWidth, h = g.sceneFbo ? g.sceneHeight : g.fbHeight;
   Camera* cam = Camera::current(world_);
-  glBindFramebuffer(GL_FRAMEBUFFER, target);
-  glViewport(0, 0, w, h);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  Color bg = cam ? cam->background : Color{0, 0, 0, 1};
-  glClearColor(bg.r, bg.g, bg.b, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (!cam) return;
+  // The window's buffer still holds the last frame until it is shown: show it, then
+  // start this one in it.
+  auto startTarget = [&] {
+    presentPending();
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, w, h);
+    Color bg = cam ? cam->background : Color{0, 0, 0, 1};
+    glClearColor(bg.r, bg.g, bg.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  };
+  if (!cam) {
+    startTarget();
+    return;
+  }
 
   const float aspect = float(w) / float(h);
   const Mat4 view = cam->viewMatrix();
@@ -1157,9 +1183,8 @@ void Renderer::drawScene() {
     glUniformMatrix4fv(g.shadow.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
     forEachRun(false, true, drawRun);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glViewport(0, 0, w, h);
   }
+  startTarget();
 
   // ---- main pass ----
   glEnable(GL_DEPTH_TEST);

@@ -5,10 +5,11 @@
 // are drawn together with instancing, whatever their materials and colours, so a few
 // hundred props cost a few dozen draw calls.
 //
-// In a window a frame is drawn straight into the window's buffers and shown; offscreen
-// it is drawn into the renderer's own framebuffer and kept. capture() and screenshot()
-// read the last frame offscreen (drawing it first when the world has moved on since);
-// in a window they draw the frame again and read it before it is shown.
+// In a window a frame is drawn straight into the window's buffers and shown when the
+// next one starts (see drawFrame); offscreen it is drawn into the renderer's own
+// framebuffer and kept. capture() and screenshot() read the last frame offscreen
+// (drawing it first when the world has moved on since); in a window they draw the frame
+// again and read it before it is shown.
 //
 // Every GPU object is rebuilt from its CPU copy when the surface's context changes
 // (a phone dropping it in the background, or forceContextLoss() in a test).
@@ -91,9 +92,14 @@ class Renderer {
   // What the last applySettings chose (the preset name and the numbers in use).
   const GraphicsQuality& quality() const { return quality_; }
 
-  // Draws the world as it is now and presents the frame. The world's OverlaySource
-  // queues its overlay first, once per overlay queue.
+  // Draws the world as it is now. Offscreen the frame is finished when this returns; in
+  // a window it is shown by the next drawFrame (once the rasteriser has filled it) or by
+  // presentPending, whichever comes first. The world's OverlaySource queues its overlay
+  // first, once per overlay queue.
   void drawFrame();
+  // Shows the frame drawn last in the window if it is not shown yet (the main loop calls
+  // it before it waits out the frame cap). Offscreen, nothing.
+  void presentPending();
   // Shows the last drawn frame again without drawing (a window uncovered or restored
   // while no frames run). Nothing before the first frame; offscreen, nothing.
   void presentLast();
@@ -157,6 +163,7 @@ class Renderer {
   uint64_t drawnFrame_ = UINT64_MAX;  // world frame count of the last drawn frame
   uint64_t drawnSerial_ = 0;          // bumped by every drawFrame
   bool overlaySourced_ = false;       // the OverlaySource has queued into this queue
+  bool unshown_ = false;              // a window frame drawn and not shown yet
   RenderStats stats_;
   GraphicsQuality quality_;
   std::unique_ptr<Settings> appliedSettings_;  // kept to settle the default preset once the GPU is known
