@@ -132,92 +132,106 @@ void main() {
 }
 )";
 
-// The sky: painted once into a cube map (kSkyBakeVs + kSkyFs, one pass per face) while
-// its colours, shapes and the sun stay the same, then shown by one triangle over the
-// whole screen at the far plane (kSkyVs + kSkyShowFs), drawn after solid surfaces so only
-// the pixels they left pay for it: one texture fetch each instead of the hills' and the
-// skyline's arithmetic.
-const char* kSkyVs = R"(#version 300 es
-uniform mat4 uInvViewProj;
-out vec3 vDir;
-void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
-  vec4 near = uInvViewProj * vec4(p, -1.0, 1.0);
-  vDir = far.xyz / far.w - near.xyz / near.w;
-  gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-// One cube face: p spans the face; the direction is the face's axis plus p along its
-// s and t axes (the cube map's own layout).
-const char* kSkyBakeVs = R"(#version 300 es
-uniform vec3 uMajor;
-uniform vec3 uAxisS;
-uniform vec3 uAxisT;
-out vec3 vDir;
-void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  vDir = uMajor + p.x * uAxisS + p.y * uAxisT;
-  gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-
-const char* kSkyShowFs = R"(#version 300 es
-precision mediump float;
-in vec3 vDir;
-uniform samplerCube uSky;
-out vec4 fragColor;
-void main() { fragColor = vec4(texture(uSky, vDir).rgb, 1.0); }
-)";
-
-const char* kSkyFs = R"(#version 300 es
-precision highp float;
-in vec3 vDir;
+// The sky: a dome round the camera at the far plane, drawn after solid surfaces so only
+// the pixels they left pay for it. Its gradient is worked out per vertex and the sun per
+// pixel; the band along the horizon where the hills and the city stand is painted once
+// into a strip texture (kSkyBandFs, again when its colours, shapes or the sun change)
+// and shown by one texture fetch a pixel. Most of the sky is then a few operations a
+// pixel: a software rasteriser pays for every one.
+const char* kSkyCommon = R"(
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uSunDir;  // toward the sun
 uniform vec3 uSunColor;
-uniform vec3 uSilhouette;
 uniform vec3 uShape;  // sun glow, hill height, skyline height
+vec3 skyGradient(float e) {
+  return e >= 0.0 ? mix(uHorizon, uZenith, 1.0 - (1.0 - e) * (1.0 - e) * (1.0 - e))
+                  : mix(uHorizon, uGround, clamp(-e * 8.0, 0.0, 1.0));
+}
+// The sun's glow and disc over colour c, where `open` of the sky is not hidden.
+vec3 withSun(vec3 c, vec3 d, float open) {
+  if (uShape.x <= 0.0) return c;
+  float s = max(dot(d, uSunDir), 0.0);
+  float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8, s64 = s16 * s16 * s16 * s16;
+  c += uSunColor * uShape.x * (s8 * 0.2 + s64 * 0.45) * open;
+  return mix(c, uSunColor * 1.2, smoothstep(0.9993, 0.9996, s) * open);
+}
+)";
+
+const char* kSkyVs = R"(
+layout(location = 0) in vec3 aDir;
+layout(location = 1) in vec2 aBand;  // the band's strip: around, up
+uniform mat4 uViewRotProj;  // the camera's turn and projection, without its position
+out vec3 vDir;
+out vec3 vColor;
+out vec2 vBand;
+void main() {
+  vDir = aDir;
+  vColor = skyGradient(aDir.y);
+  vBand = aBand;
+  gl_Position = (uViewRotProj * vec4(aDir, 1.0)).xyww;  // on the far plane
+}
+)";
+
+const char* kSkyDomeFs = R"(
+in vec3 vDir;
+in vec3 vColor;
+in vec2 vBand;
+out vec4 fragColor;
+void main() { fragColor = vec4(withSun(vColor, normalize(vDir), 1.0), 1.0); }
+)";
+
+const char* kSkyStripFs = R"(
+in vec3 vDir;
+in vec3 vColor;
+in vec2 vBand;
+uniform sampler2D uBandTex;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(uBandTex, vBand).rgb, 1.0); }
+)";
+
+// Paints the band: one triangle over the strip texture, x around the horizon (the
+// azimuth atan(z, x) from -pi to pi), y the sine of the elevation from uBand.x to .y.
+const char* kSkyBandVs = R"(#version 300 es
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vUv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kSkyBandFs = R"(
+in vec2 vUv;
+uniform vec3 uSilhouette;
+uniform vec2 uBand;
 out vec4 fragColor;
 float hash(float n) { return fract(sin(n * 12.9898) * 43758.5453); }
 void main() {
-  vec3 d = normalize(vDir);
-  float e = d.y;
-  vec3 c = e >= 0.0 ? mix(uHorizon, uZenith, 1.0 - (1.0 - e) * (1.0 - e) * (1.0 - e)) : mix(uHorizon, uGround, clamp(-e * 8.0, 0.0, 1.0));
-  float open = 1.0;
+  float a = (vUv.x - 0.5) * 6.2831853;
+  float e = mix(uBand.x, uBand.y, vUv.y);
+  float ring = sqrt(max(1.0 - e * e, 0.0));
+  vec3 d = vec3(cos(a) * ring, e, sin(a) * ring);
+  vec3 c = skyGradient(e);
   float aa = fwidth(e) + 1e-4;
-  // Hills and the city stand only in a band along the horizon; the rest of the sky
-  // (most of the pixels) skips their arithmetic.
-  if (e > -0.02 && e < 0.21 * max(uShape.y, uShape.z)) {
-    float a = atan(d.z, d.x);
-    float hill = uShape.y * (0.085 + 0.03 * sin(a * 3.0 + 0.5) + 0.015 * sin(a * 7.0 + 1.3) + 0.007 * sin(a * 17.0 + 2.1));
-    float hillMask = (1.0 - smoothstep(hill - aa, hill + aa, e)) * step(0.002, hill);
-    float x = (a / 6.2831853 + 0.5) * 140.0;
-    float id = floor(x), f = fract(x);
-    float city = smoothstep(-0.1, 0.4, sin(a + 0.8));
-    float h = 0.1 + 0.1 * hash(id) * hash(id + 7.0);
-    if (hash(id + 3.0) < 0.2) h *= 0.3;
-    if (f > 0.7 && hash(id + 5.0) > 0.5) h *= 0.7;
-    h *= uShape.z * city;
-    float cityMask = (1.0 - smoothstep(h - aa, h + aa, e)) * step(0.002, h);
-    vec3 hillColor = mix(uHorizon, uSilhouette, 0.45);
-    vec3 cityColor = mix(uHorizon, uSilhouette, 0.8);
-    float windows = step(0.82, hash(floor(x * 3.0) + floor(e * 120.0) * 17.0)) * step(e, h - 0.01) * step(0.005, e);
-    cityColor = mix(cityColor, uHorizon, 0.25 * windows);
-    c = mix(c, hillColor, hillMask);
-    c = mix(c, cityColor, cityMask);
-    open = 1.0 - max(hillMask, cityMask);
-  }
-  if (uShape.x > 0.0) {
-    float s = max(dot(d, uSunDir), 0.0);
-    float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8, s64 = s16 * s16 * s16 * s16;
-    c += uSunColor * uShape.x * (s8 * 0.2 + s64 * 0.45) * open;
-    c = mix(c, uSunColor * 1.2, smoothstep(0.9993, 0.9996, s) * open);
-  }
-  fragColor = vec4(c, 1.0);
+  float hill = uShape.y * (0.085 + 0.03 * sin(a * 3.0 + 0.5) + 0.015 * sin(a * 7.0 + 1.3) + 0.007 * sin(a * 17.0 + 2.1));
+  float hillMask = (1.0 - smoothstep(hill - aa, hill + aa, e)) * step(0.002, hill);
+  float x = (a / 6.2831853 + 0.5) * 140.0;
+  float id = floor(x), f = fract(x);
+  float city = smoothstep(-0.1, 0.4, sin(a + 0.8));
+  float h = 0.1 + 0.1 * hash(id) * hash(id + 7.0);
+  if (hash(id + 3.0) < 0.2) h *= 0.3;
+  if (f > 0.7 && hash(id + 5.0) > 0.5) h *= 0.7;
+  h *= uShape.z * city;
+  float cityMask = (1.0 - smoothstep(h - aa, h + aa, e)) * step(0.002, h);
+  vec3 hillColor = mix(uHorizon, uSilhouette, 0.45);
+  vec3 cityColor = mix(uHorizon, uSilhouette, 0.8);
+  float windows = step(0.82, hash(floor(x * 3.0) + floor(e * 120.0) * 17.0)) * step(e, h - 0.01) * step(0.005, e);
+  cityColor = mix(cityColor, uHorizon, 0.25 * windows);
+  c = mix(c, hillColor, hillMask);
+  c = mix(c, cityColor, cityMask);
+  fragColor = vec4(withSun(c, d, 1.0 - max(hillMask, cityMask)), 1.0);
 }
 )";
 
@@ -326,6 +340,22 @@ GLuint link(const char* vs, const char* fs, const char* what) {
     logLine("Renderer: shader program '", what, "' does not link: ", log);
   }
   return p;
+}
+
+template <class SkyProgram>
+void linkSky(SkyProgram& sp, const char* vs, const char* fs, const char* what) {
+  sp.program = link(vs, fs, what);
+  GLuint p = sp.program;
+  sp.viewRotProj = glGetUniformLocation(p, "uViewRotProj");
+  sp.zenith = glGetUniformLocation(p, "uZenith");
+  sp.horizon = glGetUniformLocation(p, "uHorizon");
+  sp.ground = glGetUniformLocation(p, "uGround");
+  sp.sunDir = glGetUniformLocation(p, "uSunDir");
+  sp.sunColor = glGetUniformLocation(p, "uSunColor");
+  sp.shape = glGetUniformLocation(p, "uShape");
+  sp.silhouette = glGetUniformLocation(p, "uSilhouette");
+  sp.band = glGetUniformLocation(p, "uBand");
+  sp.bandTex = glGetUniformLocation(p, "uBandTex");
 }
 
 // What one mesh renderer's submesh hands the GPU: 112 bytes.
@@ -440,16 +470,21 @@ struct Renderer::Gpu {
     GLint viewProj, shadowMatrix, lightDir, lightColor, ambient, cameraPos, shadowOn, shadowStrength,
         shadowTexel, shadowMap, fogColor, fog, albedo;
   } lit;
+  // The sky's programs share their uniforms' names; `paint` fills the band's strip.
+  struct SkyProgram {
+    GLuint program = 0;
+    GLint viewRotProj, zenith, horizon, ground, sunDir, sunColor, shape, silhouette, band, bandTex;
+  };
   struct {
-    GLuint program = 0;  // paints a cube face
-    GLint major, axisS, axisT, zenith, horizon, ground, sunDir, sunColor, silhouette, shape;
-    GLuint show = 0;  // shows the cube
-    GLint invViewProj, cube;
-    GLuint cubeTex = 0, fbo = 0;
-    bool baked = false;
-    float painted[22] = {};  // what the cube shows: colours, shapes, sun direction
+    SkyProgram dome, strip, paint;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei domeIndices = 0, stripIndices = 0;  // the strip's follow the dome's
+    float bandTop = -1;                          // the band the mesh was built for
+    GLuint bandTex = 0, fbo = 0;
+    bool painted = false;
+    float paintedWith[22] = {};  // what the strip shows: colours, shapes, sun direction
   } sky;
-  GLuint skyVao = 0;
+  GLuint emptyVao = 0;  // for triangles made in the vertex shader
   // Material textures in the order first drawn; slot i + 1 in the sort key. Holding the
   // texture keeps its address from naming another one later.
   struct TextureGpu {
@@ -649,22 +684,14 @@ void Renderer::ensureResources() {
   g.lit.fogColor = glGetUniformLocation(p, "uFogColor");
   g.lit.fog = glGetUniformLocation(p, "uFog");
   g.lit.albedo = glGetUniformLocation(p, "uAlbedo");
-  g.sky.program = link(kSkyBakeVs, kSkyFs, "sky");
-  GLuint sp = g.sky.program;
-  g.sky.major = glGetUniformLocation(sp, "uMajor");
-  g.sky.axisS = glGetUniformLocation(sp, "uAxisS");
-  g.sky.axisT = glGetUniformLocation(sp, "uAxisT");
-  g.sky.show = link(kSkyVs, kSkyShowFs, "sky show");
-  g.sky.invViewProj = glGetUniformLocation(g.sky.show, "uInvViewProj");
-  g.sky.cube = glGetUniformLocation(g.sky.show, "uSky");
-  g.sky.zenith = glGetUniformLocation(sp, "uZenith");
-  g.sky.horizon = glGetUniformLocation(sp, "uHorizon");
-  g.sky.ground = glGetUniformLocation(sp, "uGround");
-  g.sky.sunDir = glGetUniformLocation(sp, "uSunDir");
-  g.sky.sunColor = glGetUniformLocation(sp, "uSunColor");
-  g.sky.silhouette = glGetUniformLocation(sp, "uSilhouette");
-  g.sky.shape = glGetUniformLocation(sp, "uShape");
-  glGenVertexArrays(1, &g.skyVao);
+  {
+    const std::string head = "#version 300 es\nprecision highp float;\n";
+    const std::string vs = head + kSkyCommon + kSkyVs;
+    linkSky(g.sky.dome, vs.c_str(), (head + kSkyCommon + kSkyDomeFs).c_str(), "sky");
+    linkSky(g.sky.strip, vs.c_str(), (head + kSkyCommon + kSkyStripFs).c_str(), "sky strip");
+    linkSky(g.sky.paint, kSkyBandVs, (head + kSkyCommon + kSkyBandFs).c_str(), "sky band");
+  }
+  glGenVertexArrays(1, &g.emptyVao);
   glGenSamplers(1, &g.samplerRepeat);
   glGenSamplers(1, &g.samplerClamp);
   for (GLuint smp : {g.samplerRepeat, g.samplerClamp}) {
@@ -1216,7 +1243,11 @@ void Renderer::drawScene() {
     drawRun(key, first, count);
   };
   forEachRun(false, false, drawLit);
-  if (Sky* sky = Sky::current(world_)) drawSky(*sky, viewProj, lightDir, fog);
+  if (Sky* sky = Sky::current(world_)) {
+    Mat4 turn = view;
+    turn[3] = Vec4(0, 0, 0, 1);
+    drawSky(*sky, cam->projectionMatrix(aspect) * turn, lightDir, fog);
+  }
   // See-through surfaces after solid ones, blended, not hiding what is behind them.
   glEnable(GL_BLEND);
   blendOver();
@@ -1232,83 +1263,170 @@ void Renderer::drawScene() {
   drawParticles(viewProj, camRot * Vec3(1, 0, 0), camRot * Vec3(0, 1, 0));
 }
 
-void Renderer::drawSky(const Sky& sky, const Mat4& viewProj, Vec3 lightDir, const Fog* fog) {
+namespace {
+
+// The sky's colours, shapes and sun, in the order the strip remembers them by.
+struct SkyLook {
+  float v[22];
+  SkyLook(const Sky& sky, Color horizon, Vec3 lightDir)
+      : v{sky.zenith.r,   sky.zenith.g,     sky.zenith.b,     horizon.r,        horizon.g,       horizon.b,
+          sky.ground.r,   sky.ground.g,     sky.ground.b,     sky.sunColor.r,   sky.sunColor.g,  sky.sunColor.b,
+          sky.silhouette.r, sky.silhouette.g, sky.silhouette.b, sky.sunGlow,    sky.hills,       sky.skyline,
+          lightDir.x,     lightDir.y,       lightDir.z,       1} {}
+};
+
+template <class SkyProgram>
+void setSkyUniforms(const SkyProgram& p, const Sky& sky, Color horizon, Vec3 lightDir) {
+  glUniform3f(p.zenith, sky.zenith.r, sky.zenith.g, sky.zenith.b);
+  glUniform3f(p.horizon, horizon.r, horizon.g, horizon.b);
+  glUniform3f(p.ground, sky.ground.r, sky.ground.g, sky.ground.b);
+  glUniform3f(p.sunDir, -lightDir.x, -lightDir.y, -lightDir.z);
+  glUniform3f(p.sunColor, sky.sunColor.r, sky.sunColor.g, sky.sunColor.b);
+  glUniform3f(p.silhouette, sky.silhouette.r, sky.silhouette.g, sky.silhouette.b);
+  glUniform3f(p.shape, sky.sunGlow, sky.hills, sky.skyline);
+}
+
+// Sines of the elevation the band spans: a little below the horizon up to the tallest
+// hill or building (the band painter's shapes stay under 0.21 of their heights).
+constexpr float kBandBottom = -0.02f;
+float bandTop(const Sky& sky) {
+  float tallest = std::max(sky.hills, sky.skyline);
+  return tallest > 0 ? 0.21f * tallest + 0.01f : kBandBottom;
+}
+
+// The dome (rings from the band's top up to the zenith and from its bottom down to the
+// nadir) and the band's strip between, as unit directions; 32 slices around.
+void buildSkyMesh(Renderer::Gpu& g, float top) {
+  constexpr int kSlices = 32;
+  std::vector<float> v;  // direction xyz, strip u v
+  std::vector<uint16_t> idx;
+  auto ring = [&](float e, float stripV) {
+    const auto first = uint16_t(v.size() / 5);
+    const float r = std::sqrt(std::max(1 - e * e, 0.f));
+    for (int j = 0; j <= kSlices; ++j) {
+      // Azimuth atan(z, x) from -pi to pi, as the strip texture runs.
+      float u = float(j) / kSlices, a = (u - 0.5f) * 2 * kPi;
+      v.insert(v.end(), {std::cos(a) * r, e, std::sin(a) * r, u, stripV});
+    }
+    return first;
+  };
+  // Quads between two rings, facing inwards (the sky is drawn without culling anyway).
+  auto join = [&](uint16_t lower, uint16_t upper) {
+    for (int j = 0; j < kSlices; ++j) {
+      auto a = uint16_t(lower + j), b = uint16_t(upper + j);
+      idx.insert(idx.end(), {a, uint16_t(a + 1), uint16_t(b + 1), a, uint16_t(b + 1), b});
+    }
+  };
+  const float bottom = std::min(kBandBottom, top);
+  // Denser where the gradient bends: near the horizon and, below it, where the ground
+  // colour takes over.
+  const float up[] = {0.3f, 0.45f, 0.6f, 0.75f, 0.9f, 1.f};
+  const float down[] = {-0.06f, -0.125f, -0.4f, -1.f};
+  uint16_t prev = ring(top, 1);
+  for (float e : up)
+    if (e > top) {
+      uint16_t next = ring(e, 1);
+      join(prev, next);
+      prev = next;
+    }
+  prev = ring(bottom, 0);
+  for (float e : down) {
+    uint16_t next = ring(e, 0);
+    join(next, prev);
+    prev = next;
+  }
+  g.sky.domeIndices = GLsizei(idx.size());
+  if (top > bottom) join(ring(bottom, 0), ring(top, 1));
+  g.sky.stripIndices = GLsizei(idx.size()) - g.sky.domeIndices;
+  if (!g.sky.vao) {
+    glGenVertexArrays(1, &g.sky.vao);
+    glGenBuffers(1, &g.sky.vbo);
+    glGenBuffers(1, &g.sky.ibo);
+  }
+  glBindVertexArray(g.sky.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.sky.vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(12));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.sky.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 2), idx.data(), GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  g.sky.bandTop = top;
+}
+
+}  // namespace
+
+void Renderer::drawSky(const Sky& sky, const Mat4& viewRotProj, Vec3 lightDir, const Fog* fog) {
   Gpu& g = *gpu_;
-  bakeSky(sky, lightDir, fog);
-  const Mat4 inv = glm::inverse(viewProj);
-  glUseProgram(g.sky.show);
-  glUniformMatrix4fv(g.sky.invViewProj, 1, GL_FALSE, &inv[0][0]);
-  glActiveTexture(GL_TEXTURE2);
-  glBindTexture(GL_TEXTURE_CUBE_MAP, g.sky.cubeTex);
-  glUniform1i(g.sky.cube, 2);
-  glActiveTexture(GL_TEXTURE0);
+  const Color horizon = fog ? fog->color : sky.horizon;
+  const float top = bandTop(sky);
+  if (!g.sky.vao || g.sky.bandTop != top) buildSkyMesh(g, top);
+  if (g.sky.stripIndices) paintSkyBand(sky, lightDir, fog);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
-  glBindVertexArray(g.skyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(g.sky.vao);
+  glUseProgram(g.sky.dome.program);
+  glUniformMatrix4fv(g.sky.dome.viewRotProj, 1, GL_FALSE, &viewRotProj[0][0]);
+  setSkyUniforms(g.sky.dome, sky, horizon, lightDir);
+  glDrawElements(GL_TRIANGLES, g.sky.domeIndices, GL_UNSIGNED_SHORT, nullptr);
   ++stats_.drawCalls;
-  ++stats_.triangles;
+  stats_.triangles += g.sky.domeIndices / 3;
+  if (g.sky.stripIndices) {
+    glUseProgram(g.sky.strip.program);
+    glUniformMatrix4fv(g.sky.strip.viewRotProj, 1, GL_FALSE, &viewRotProj[0][0]);
+    setSkyUniforms(g.sky.strip, sky, horizon, lightDir);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, g.sky.bandTex);
+    glUniform1i(g.sky.strip.bandTex, 2);
+    glActiveTexture(GL_TEXTURE0);
+    glDrawElements(GL_TRIANGLES, g.sky.stripIndices, GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(uintptr_t(g.sky.domeIndices) * 2));
+    ++stats_.drawCalls;
+    stats_.triangles += g.sky.stripIndices / 3;
+  }
   glDepthMask(GL_TRUE);
   glEnable(GL_CULL_FACE);
   glUseProgram(g.lit.program);
 }
 
-void Renderer::bakeSky(const Sky& sky, Vec3 lightDir, const Fog* fog) {
+void Renderer::paintSkyBand(const Sky& sky, Vec3 lightDir, const Fog* fog) {
   Gpu& g = *gpu_;
-  Color horizon = fog ? fog->color : sky.horizon;
-  const float painted[22] = {sky.zenith.r,     sky.zenith.g,     sky.zenith.b,     horizon.r,     horizon.g,
-                             horizon.b,        sky.ground.r,     sky.ground.g,     sky.ground.b,  sky.sunColor.r,
-                             sky.sunColor.g,   sky.sunColor.b,   sky.silhouette.r, sky.silhouette.g,
-                             sky.silhouette.b, sky.sunGlow,      sky.hills,        sky.skyline,   lightDir.x,
-                             lightDir.y,       lightDir.z,       1};
-  if (g.sky.baked && std::memcmp(painted, g.sky.painted, sizeof painted) == 0) return;
-  g.sky.baked = true;
-  std::memcpy(g.sky.painted, painted, sizeof painted);
-  // 256 texels a face: 0.35 degrees each, the skyline's windows a little soft; 1.5 MiB
-  // (the window's memory has little room).
-  constexpr int kFace = 256;
-  if (!g.sky.cubeTex) {
-    glGenTextures(1, &g.sky.cubeTex);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, g.sky.cubeTex);
-    for (int f = 0; f < 6; ++f)
-      glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA8, kFace, kFace, 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenFramebuffers(1, &g.sky.fbo);
-  }
+  const Color horizon = fog ? fog->color : sky.horizon;
+  const SkyLook look(sky, horizon, lightDir);
+  if (g.sky.painted && std::memcmp(look.v, g.sky.paintedWith, sizeof look.v) == 0) return;
+  g.sky.painted = true;
+  std::memcpy(g.sky.paintedWith, look.v, sizeof look.v);
+  // 2048 x 128 texels (1 MiB): 5.7 a degree around, 10 a degree up, about what a
+  // 1280 x 720 view of 60 degrees shows.
+  constexpr int kAround = 2048, kUp = 128;
   GLint target = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
+  if (!g.sky.bandTex) {
+    glGenTextures(1, &g.sky.bandTex);
+    glBindTexture(GL_TEXTURE_2D, g.sky.bandTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAround, kUp, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &g.sky.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.sky.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.sky.bandTex, 0);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, g.sky.fbo);
-  glViewport(0, 0, kFace, kFace);
+  glViewport(0, 0, kAround, kUp);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
-  glUseProgram(g.sky.program);
-  glUniform3f(g.sky.zenith, sky.zenith.r, sky.zenith.g, sky.zenith.b);
-  glUniform3f(g.sky.horizon, horizon.r, horizon.g, horizon.b);
-  glUniform3f(g.sky.ground, sky.ground.r, sky.ground.g, sky.ground.b);
-  glUniform3f(g.sky.sunDir, -lightDir.x, -lightDir.y, -lightDir.z);
-  glUniform3f(g.sky.sunColor, sky.sunColor.r, sky.sunColor.g, sky.sunColor.b);
-  glUniform3f(g.sky.silhouette, sky.silhouette.r, sky.silhouette.g, sky.silhouette.b);
-  glUniform3f(g.sky.shape, sky.sunGlow, sky.hills, sky.skyline);
-  // Each face's axis and the directions its s and t run in (the cube map's layout).
-  static const float kFaces[6][9] = {
-      {1, 0, 0, 0, 0, -1, 0, -1, 0}, {-1, 0, 0, 0, 0, 1, 0, -1, 0}, {0, 1, 0, 1, 0, 0, 0, 0, 1},
-      {0, -1, 0, 1, 0, 0, 0, 0, -1}, {0, 0, 1, 1, 0, 0, 0, -1, 0},  {0, 0, -1, -1, 0, 0, 0, -1, 0}};
-  glBindVertexArray(g.skyVao);
-  for (int f = 0; f < 6; ++f) {
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f),
-                           g.sky.cubeTex, 0);
-    glUniform3fv(g.sky.major, 1, kFaces[f]);
-    glUniform3fv(g.sky.axisS, 1, kFaces[f] + 3);
-    glUniform3fv(g.sky.axisT, 1, kFaces[f] + 6);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-  }
+  glUseProgram(g.sky.paint.program);
+  setSkyUniforms(g.sky.paint, sky, horizon, lightDir);
+  glUniform2f(g.sky.paint.band, kBandBottom, g.sky.bandTop);
+  glBindVertexArray(g.emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
   glEnable(GL_DEPTH_TEST);

@@ -142,8 +142,8 @@ class Renderer {
   void ensureResources();
   void drawScene();
   void drawParticles(const Mat4& viewProj, Vec3 camRight, Vec3 camUp);
-  void drawSky(const Sky& sky, const Mat4& viewProj, Vec3 lightDir, const Fog* fog);
-  void bakeSky(const Sky& sky, Vec3 lightDir, const Fog* fog);
+  void drawSky(const Sky& sky, const Mat4& viewRotProj, Vec3 lightDir, const Fog* fog);
+  void paintSkyBand(const Sky& sky, Vec3 lightDir, const Fog* fog);
   void drawOverlay();
   void uploadTextures();
   bool framePending() const;
