@@ -149,12 +149,19 @@ vec3 skyGradient(float e) {
   return e >= 0.0 ? mix(uHorizon, uZenith, 1.0 - (1.0 - e) * (1.0 - e) * (1.0 - e))
                   : mix(uHorizon, uGround, clamp(-e * 8.0, 0.0, 1.0));
 }
-// The sun's glow and disc over colour c, where `open` of the sky is not hidden.
-vec3 withSun(vec3 c, vec3 d, float open) {
+// The sun's wide glow (smooth enough to work out per vertex), then its halo and disc
+// over colour c (only within some 30 degrees of the sun), where `open` of the sky is
+// not hidden.
+vec3 sunGlow(vec3 d) {
+  float s = max(dot(d, uSunDir), 0.0);
+  float s2 = s * s, s4 = s2 * s2;
+  return uSunColor * uShape.x * s4 * s4 * 0.2;
+}
+vec3 withSunDisc(vec3 c, vec3 d, float open) {
   if (uShape.x <= 0.0) return c;
   float s = max(dot(d, uSunDir), 0.0);
   float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8, s64 = s16 * s16 * s16 * s16;
-  c += uSunColor * uShape.x * (s8 * 0.2 + s64 * 0.45) * open;
+  c += uSunColor * uShape.x * s64 * 0.45 * open;
   return mix(c, uSunColor * 1.2, smoothstep(0.9993, 0.9996, s) * open);
 }
 )";
@@ -168,7 +175,7 @@ out vec3 vColor;
 out vec2 vBand;
 void main() {
   vDir = aDir;
-  vColor = skyGradient(aDir.y);
+  vColor = skyGradient(aDir.y) + sunGlow(aDir);
   vBand = aBand;
   gl_Position = (uViewRotProj * vec4(aDir, 1.0)).xyww;  // on the far plane
 }
@@ -179,7 +186,16 @@ in vec3 vDir;
 in vec3 vColor;
 in vec2 vBand;
 out vec4 fragColor;
-void main() { fragColor = vec4(withSun(vColor, normalize(vDir), 1.0), 1.0); }
+void main() { fragColor = vec4(vColor, 1.0); }
+)";
+
+// The dome's triangles near the sun.
+const char* kSkySunFs = R"(
+in vec3 vDir;
+in vec3 vColor;
+in vec2 vBand;
+out vec4 fragColor;
+void main() { fragColor = vec4(withSunDisc(vColor, normalize(vDir), 1.0), 1.0); }
 )";
 
 const char* kSkyStripFs = R"(
@@ -231,7 +247,8 @@ void main() {
   cityColor = mix(cityColor, uHorizon, 0.25 * windows);
   c = mix(c, hillColor, hillMask);
   c = mix(c, cityColor, cityMask);
-  fragColor = vec4(withSun(c, d, 1.0 - max(hillMask, cityMask)), 1.0);
+  float open = 1.0 - max(hillMask, cityMask);
+  fragColor = vec4(withSunDisc(c + sunGlow(d) * open, d, open), 1.0);
 }
 )";
 
@@ -372,11 +389,14 @@ struct ParticleInstance {
   Vec4 color;
 };
 
-// Items sort by (transparent, drawn last, mirrored, mesh, submesh, texture, category):
-// runs of one mesh, submesh and texture become one instanced draw. Categories order the
-// run so the camera's part (visible) and the shadow's part (casters) are each contiguous.
-// Key bits: 63 transparent, 62 drawn last, 61 mirrored, 40..59 mesh, 24..39 submesh,
-// 23 clamped texture, 16..22 texture slot (0 for none), 0..7 category.
+// Items sort by (transparent, drawn last, mirrored, mesh, submesh, texture, category,
+// distance): runs of one mesh, submesh and texture become one instanced draw. Categories
+// order the run so the camera's part (visible) and the shadow's part (casters) are each
+// contiguous. Key bits: 63 transparent, 62 drawn last, 61 mirrored, 40..59 mesh, 24..39
+// submesh, 23 clamped texture, 16..22 texture slot (0 for none), 14..15 category, 0..13
+// distance order. Within a run solid surfaces go nearest first, so what they hide fails
+// the depth test before it is shaded; see-through ones go farthest first, to blend over
+// what is behind.
 enum Category : uint64_t { kVisibleOnly = 0, kVisibleCaster = 1, kCasterOnly = 2 };
 // Radius on screen (pixels) under which a mesh is not drawn, and in the shadow map
 // (texels) under which it casts no shadow.
@@ -392,13 +412,16 @@ struct Item {
 // A mirrored (negative-scale) transform turns its faces' winding over: such renderers
 // draw in runs of their own with the front face flipped.
 uint64_t makeKey(bool transparent, bool last, bool mirrored, int texture, bool clamp, int mesh, size_t submesh,
-                 Category c) {
+                 Category c, float distance) {
+  const uint64_t near = uint64_t(std::clamp(distance * 8.f, 0.f, 16383.f));  // eighths of a metre
   return (uint64_t(transparent) << 63) | (uint64_t(last) << 62) | (uint64_t(mirrored) << 61) |
          (uint64_t(mesh & 0xfffff) << 40) |
          (uint64_t(submesh & 0xffff) << 24) | (uint64_t(clamp) << 23) | (uint64_t(texture & 0x7f) << 16) |
-         uint64_t(c);
+         (uint64_t(c) << 14) | (transparent ? 16383 - near : near);
 }
 constexpr uint64_t kTextureBits = uint64_t(0xff) << 16;
+constexpr uint64_t kWithinRunBits = 0xffff;  // category and order
+Category keyCategory(uint64_t k) { return Category((k >> 14) & 3); }
 bool keyTransparent(uint64_t k) { return (k >> 63) != 0; }
 bool keyMirrored(uint64_t k) { return ((k >> 61) & 1) != 0; }
 bool keyClamp(uint64_t k) { return ((k >> 23) & 1) != 0; }
@@ -476,10 +499,11 @@ struct Renderer::Gpu {
     GLint viewRotProj, zenith, horizon, ground, sunDir, sunColor, shape, silhouette, band, bandTex;
   };
   struct {
-    SkyProgram dome, strip, paint;
+    SkyProgram dome, sun, strip, paint;
     GLuint vao = 0, vbo = 0, ibo = 0;
-    GLsizei domeIndices = 0, stripIndices = 0;  // the strip's follow the dome's
-    float bandTop = -1;                          // the band the mesh was built for
+    // Index ranges one after the other: the dome away from the sun, near it, the strip.
+    GLsizei plainIndices = 0, sunIndices = 0, stripIndices = 0;
+    float builtFor[4] = {-1, 0, 0, 0};  // the band's top and the sun the mesh was made for
     GLuint bandTex = 0, fbo = 0;
     bool painted = false;
     float paintedWith[22] = {};  // what the strip shows: colours, shapes, sun direction
@@ -688,6 +712,7 @@ void Renderer::ensureResources() {
     const std::string head = "#version 300 es\nprecision highp float;\n";
     const std::string vs = head + kSkyCommon + kSkyVs;
     linkSky(g.sky.dome, vs.c_str(), (head + kSkyCommon + kSkyDomeFs).c_str(), "sky");
+    linkSky(g.sky.sun, vs.c_str(), (head + kSkyCommon + kSkySunFs).c_str(), "sky sun");
     linkSky(g.sky.strip, vs.c_str(), (head + kSkyCommon + kSkyStripFs).c_str(), "sky strip");
     linkSky(g.sky.paint, kSkyBandVs, (head + kSkyCommon + kSkyBandFs).c_str(), "sky band");
   }
@@ -1117,11 +1142,14 @@ void Renderer::drawScene() {
       const bool casts = caster && !transparent;
       // One item serves both passes when they draw the same level; else one each.
       if (visible && casts && seen == cast) {
-        g.items.push_back({makeKey(transparent, last, mirrored, tex, tex && m->clamp, seen, s, kVisibleCaster), at});
+        g.items.push_back(
+            {makeKey(transparent, last, mirrored, tex, tex && m->clamp, seen, s, kVisibleCaster, distance), at});
         continue;
       }
-      if (visible) g.items.push_back({makeKey(transparent, last, mirrored, tex, tex && m->clamp, seen, s, kVisibleOnly), at});
-      if (casts) g.items.push_back({makeKey(transparent, last, mirrored, tex, tex && m->clamp, cast, s, kCasterOnly), at});
+      if (visible)
+        g.items.push_back({makeKey(transparent, last, mirrored, tex, tex && m->clamp, seen, s, kVisibleOnly, distance), at});
+      if (casts)
+        g.items.push_back({makeKey(transparent, last, mirrored, tex, tex && m->clamp, cast, s, kCasterOnly, distance), at});
     }
   }
   std::sort(g.items.begin(), g.items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
@@ -1135,7 +1163,7 @@ void Renderer::drawScene() {
   // Runs of one (transparent, texture, mesh, submesh); `shadowPass` picks the part of
   // each run it draws. The shadow pass ignores textures, so its runs span them.
   auto forEachRun = [&](bool transparentRuns, bool shadowPass, auto&& draw) {
-    const uint64_t groupMask = shadowPass ? ~(kTextureBits | 0xff) : ~uint64_t(0xff);
+    const uint64_t groupMask = shadowPass ? ~(kTextureBits | kWithinRunBits) : ~kWithinRunBits;
     size_t i = 0, n = g.items.size();
     while (i < n) {
       uint64_t group = g.items[i].key & groupMask;
@@ -1144,15 +1172,15 @@ void Renderer::drawScene() {
       if (keyTransparent(group) == transparentRuns) {
         size_t a = i, b = end;
         if (!shadowPass) {
-          while (b > a && (g.items[b - 1].key & 0xff) == kCasterOnly) --b;
+          while (b > a && keyCategory(g.items[b - 1].key) == kCasterOnly) --b;
           if (b > a) draw(g.items[i].key, a, b - a);
         } else {
           // Casters of several textures interleave with the camera's items: draw each
           // contiguous stretch of casters.
           while (a < b) {
-            while (a < b && (g.items[a].key & 0xff) == kVisibleOnly) ++a;
+            while (a < b && keyCategory(g.items[a].key) == kVisibleOnly) ++a;
             size_t c = a;
-            while (c < b && (g.items[c].key & 0xff) != kVisibleOnly) ++c;
+            while (c < b && keyCategory(g.items[c].key) != kVisibleOnly) ++c;
             if (c > a) draw(g.items[a].key, a, c - a);
             a = c;
           }
@@ -1295,11 +1323,14 @@ float bandTop(const Sky& sky) {
 }
 
 // The dome (rings from the band's top up to the zenith and from its bottom down to the
-// nadir) and the band's strip between, as unit directions; 32 slices around.
-void buildSkyMesh(Renderer::Gpu& g, float top) {
+// nadir) and the band's strip between, as unit directions; 32 slices around. The dome's
+// triangles within about 30 degrees of the sun come after the others: only they work
+// out its halo and disc per pixel.
+void buildSkyMesh(Renderer::Gpu& g, float top, Vec3 sunDir) {
   constexpr int kSlices = 32;
+  constexpr float kNearSun = 0.85f;  // cosine
   std::vector<float> v;  // direction xyz, strip u v
-  std::vector<uint16_t> idx;
+  std::vector<uint16_t> plain, sunny, strip;
   auto ring = [&](float e, float stripV) {
     const auto first = uint16_t(v.size() / 5);
     const float r = std::sqrt(std::max(1 - e * e, 0.f));
@@ -1310,11 +1341,15 @@ void buildSkyMesh(Renderer::Gpu& g, float top) {
     }
     return first;
   };
-  // Quads between two rings, facing inwards (the sky is drawn without culling anyway).
-  auto join = [&](uint16_t lower, uint16_t upper) {
+  auto nearSun = [&](uint16_t i) { return glm::dot(Vec3(v[i * 5u], v[i * 5u + 1], v[i * 5u + 2]), sunDir) > kNearSun; };
+  // Quads between two rings (the sky is drawn without culling).
+  auto join = [&](uint16_t lower, uint16_t upper, std::vector<uint16_t>* to) {
     for (int j = 0; j < kSlices; ++j) {
       auto a = uint16_t(lower + j), b = uint16_t(upper + j);
-      idx.insert(idx.end(), {a, uint16_t(a + 1), uint16_t(b + 1), a, uint16_t(b + 1), b});
+      const uint16_t quad[6] = {a, uint16_t(a + 1), uint16_t(b + 1), a, uint16_t(b + 1), b};
+      std::vector<uint16_t>& out =
+          to ? *to : (nearSun(a) || nearSun(uint16_t(a + 1)) || nearSun(b) || nearSun(uint16_t(b + 1)) ? sunny : plain);
+      out.insert(out.end(), quad, quad + 6);
     }
   };
   const float bottom = std::min(kBandBottom, top);
@@ -1326,18 +1361,21 @@ void buildSkyMesh(Renderer::Gpu& g, float top) {
   for (float e : up)
     if (e > top) {
       uint16_t next = ring(e, 1);
-      join(prev, next);
+      join(prev, next, nullptr);
       prev = next;
     }
   prev = ring(bottom, 0);
   for (float e : down) {
     uint16_t next = ring(e, 0);
-    join(next, prev);
+    join(next, prev, nullptr);
     prev = next;
   }
-  g.sky.domeIndices = GLsizei(idx.size());
-  if (top > bottom) join(ring(bottom, 0), ring(top, 1));
-  g.sky.stripIndices = GLsizei(idx.size()) - g.sky.domeIndices;
+  if (top > bottom) join(ring(bottom, 0), ring(top, 1), &strip);
+  g.sky.plainIndices = GLsizei(plain.size());
+  g.sky.sunIndices = GLsizei(sunny.size());
+  g.sky.stripIndices = GLsizei(strip.size());
+  plain.insert(plain.end(), sunny.begin(), sunny.end());
+  plain.insert(plain.end(), strip.begin(), strip.end());
   if (!g.sky.vao) {
     glGenVertexArrays(1, &g.sky.vao);
     glGenBuffers(1, &g.sky.vbo);
@@ -1351,9 +1389,10 @@ void buildSkyMesh(Renderer::Gpu& g, float top) {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(12));
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.sky.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 2), idx.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(plain.size() * 2), plain.data(), GL_STATIC_DRAW);
   glBindVertexArray(0);
-  g.sky.bandTop = top;
+  const float built[4] = {top, sunDir.x, sunDir.y, sunDir.z};
+  std::memcpy(g.sky.builtFor, built, sizeof built);
 }
 
 }  // namespace
@@ -1362,30 +1401,31 @@ void Renderer::drawSky(const Sky& sky, const Mat4& viewRotProj, Vec3 lightDir, c
   Gpu& g = *gpu_;
   const Color horizon = fog ? fog->color : sky.horizon;
   const float top = bandTop(sky);
-  if (!g.sky.vao || g.sky.bandTop != top) buildSkyMesh(g, top);
+  // Without a glow no triangle is near the sun.
+  const Vec3 sunDir = sky.sunGlow > 0 ? -lightDir : Vec3(0);
+  const float want[4] = {top, sunDir.x, sunDir.y, sunDir.z};
+  if (!g.sky.vao || std::memcmp(want, g.sky.builtFor, sizeof want) != 0) buildSkyMesh(g, top, sunDir);
   if (g.sky.stripIndices) paintSkyBand(sky, lightDir, fog);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
   glBindVertexArray(g.sky.vao);
-  glUseProgram(g.sky.dome.program);
-  glUniformMatrix4fv(g.sky.dome.viewRotProj, 1, GL_FALSE, &viewRotProj[0][0]);
-  setSkyUniforms(g.sky.dome, sky, horizon, lightDir);
-  glDrawElements(GL_TRIANGLES, g.sky.domeIndices, GL_UNSIGNED_SHORT, nullptr);
-  ++stats_.drawCalls;
-  stats_.triangles += g.sky.domeIndices / 3;
-  if (g.sky.stripIndices) {
-    glUseProgram(g.sky.strip.program);
-    glUniformMatrix4fv(g.sky.strip.viewRotProj, 1, GL_FALSE, &viewRotProj[0][0]);
-    setSkyUniforms(g.sky.strip, sky, horizon, lightDir);
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, g.sky.bandTex);
-    glUniform1i(g.sky.strip.bandTex, 2);
-    glActiveTexture(GL_TEXTURE0);
-    glDrawElements(GL_TRIANGLES, g.sky.stripIndices, GL_UNSIGNED_SHORT,
-                   reinterpret_cast<const void*>(uintptr_t(g.sky.domeIndices) * 2));
+  auto draw = [&](const auto& p, GLsizei first, GLsizei count) {
+    if (!count) return;
+    glUseProgram(p.program);
+    glUniformMatrix4fv(p.viewRotProj, 1, GL_FALSE, &viewRotProj[0][0]);
+    setSkyUniforms(p, sky, horizon, lightDir);
+    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(uintptr_t(first) * 2));
     ++stats_.drawCalls;
-    stats_.triangles += g.sky.stripIndices / 3;
-  }
+    stats_.triangles += count / 3;
+  };
+  draw(g.sky.dome, 0, g.sky.plainIndices);
+  draw(g.sky.sun, g.sky.plainIndices, g.sky.sunIndices);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, g.sky.bandTex);
+  glActiveTexture(GL_TEXTURE0);
+  glUseProgram(g.sky.strip.program);
+  glUniform1i(g.sky.strip.bandTex, 2);
+  draw(g.sky.strip, g.sky.plainIndices + g.sky.sunIndices, g.sky.stripIndices);
   glDepthMask(GL_TRUE);
   glEnable(GL_CULL_FACE);
   glUseProgram(g.lit.program);
@@ -1424,7 +1464,7 @@ void Renderer::paintSkyBand(const Sky& sky, Vec3 lightDir, const Fog* fog) {
   glDisable(GL_BLEND);
   glUseProgram(g.sky.paint.program);
   setSkyUniforms(g.sky.paint, sky, horizon, lightDir);
-  glUniform2f(g.sky.paint.band, kBandBottom, g.sky.bandTop);
+  glUniform2f(g.sky.paint.band, kBandBottom, g.sky.builtFor[0]);
   glBindVertexArray(g.emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
