@@ -12,13 +12,15 @@ bool graphicsPreset(const std::string& name, GraphicsQuality& out) {
     const char* name;
     int size;
     float distance;
+    int samples;
   };
-  static constexpr Preset kPresets[] = {{"high", 2048, 60}, {"medium", 1024, 40}, {"low", 0, 0}};
+  static constexpr Preset kPresets[] = {{"high", 2048, 60, 4}, {"medium", 1024, 40, 1}, {"low", 0, 0, 1}};
   for (const Preset& p : kPresets) {
     if (name != p.name) continue;
     out.preset = p.name;
     out.shadowMapSize = p.size;
     out.shadowDistance = p.distance;
+    out.shadowSamples = p.samples;
     return true;
   }
   return false;

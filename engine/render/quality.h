@@ -10,8 +10,10 @@
 //   resolution_scale = 1            # 0.5..1: the world drawn smaller and stretched
 //   frame_cap = 60                  # 30 | 60 frames per second in a window
 //
-// Explicit shadow values override the preset's. A value out of range is reported once
-// (file, line, key) and the preset's value is used.
+// The preset also picks how soft shadow edges are: four shadow map lookups a pixel at
+// high, one (a two-texel blend) below, where the four were some 15 % of a frame's work
+// on a software rasteriser. Explicit shadow values override the preset's. A value out of
+// range is reported once (file, line, key) and the preset's value is used.
 #include <string>
 
 namespace engine {
@@ -21,6 +23,7 @@ class Settings;
 struct GraphicsQuality {
   std::string preset = "high";
   int shadowMapSize = 2048;  // 0: no sun shadows
+  int shadowSamples = 4;     // shadow map lookups a lit pixel: 4 soft edges, 1 harder
   float shadowDistance = 60;
   float resolutionScale = 1;
   int frameCap = 60;

@@ -96,12 +96,16 @@ out vec4 fragColor;
 float sunVisible() {
   vec3 p = vShadow.xyz / vShadow.w;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+#if SHADOW_SAMPLES == 1
+  return texture(uShadowMap, p);
+#else
   float t = uShadowTexel;
   float s = texture(uShadowMap, vec3(p.xy + vec2(-t, -t), p.z));
   s += texture(uShadowMap, vec3(p.xy + vec2(t, -t), p.z));
   s += texture(uShadowMap, vec3(p.xy + vec2(-t, t), p.z));
   s += texture(uShadowMap, vec3(p.xy + vec2(t, t), p.z));
   return s * 0.25;
+#endif
 }
 void main() {
   vec3 rgb;
@@ -492,6 +496,7 @@ struct Renderer::Gpu {
     GLuint program = 0;
     GLint viewProj, shadowMatrix, lightDir, lightColor, ambient, cameraPos, shadowOn, shadowStrength,
         shadowTexel, shadowMap, fogColor, fog, albedo;
+    int shadowSamples = 0;  // what the program was made for
   } lit;
   // The sky's programs share their uniforms' names; `paint` fills the band's strip.
   struct SkyProgram {
@@ -662,11 +667,40 @@ void Renderer::applySettings(const Settings& settings) {
   quality_ = readGraphicsQuality(settings, weakDevice_);
   config_.shadowMapSize = quality_.shadowMapSize;
   config_.shadowDistance = quality_.shadowDistance;
+  config_.shadowSamples = quality_.shadowSamples;
   config_.resolutionScale = quality_.resolutionScale;
   config_.frameCap = quality_.frameCap;
 }
 
 AppLifecycle& Renderer::lifecycle() { return window_ ? window_->lifecycle() : offscreenLifecycle_; }
+
+namespace {
+
+// The lit program, with one or four shadow map lookups a pixel.
+void linkLit(Renderer::Gpu& g, int shadowSamples) {
+  if (g.lit.program) glDeleteProgram(g.lit.program);
+  const std::string version = "#version 300 es\n";
+  const std::string fs = version + "#define SHADOW_SAMPLES " + (shadowSamples == 1 ? "1" : "4") + "\n" +
+                         (kLitFs + version.size());
+  g.lit.program = link(kLitVs, fs.c_str(), "lit");
+  g.lit.shadowSamples = shadowSamples == 1 ? 1 : 4;
+  GLuint p = g.lit.program;
+  g.lit.viewProj = glGetUniformLocation(p, "uViewProj");
+  g.lit.shadowMatrix = glGetUniformLocation(p, "uShadowMatrix");
+  g.lit.lightDir = glGetUniformLocation(p, "uLightDir");
+  g.lit.lightColor = glGetUniformLocation(p, "uLightColor");
+  g.lit.ambient = glGetUniformLocation(p, "uAmbient");
+  g.lit.cameraPos = glGetUniformLocation(p, "uCameraPos");
+  g.lit.shadowOn = glGetUniformLocation(p, "uShadowOn");
+  g.lit.shadowStrength = glGetUniformLocation(p, "uShadowStrength");
+  g.lit.shadowTexel = glGetUniformLocation(p, "uShadowTexel");
+  g.lit.shadowMap = glGetUniformLocation(p, "uShadowMap");
+  g.lit.fogColor = glGetUniformLocation(p, "uFogColor");
+  g.lit.fog = glGetUniformLocation(p, "uFog");
+  g.lit.albedo = glGetUniformLocation(p, "uAlbedo");
+}
+
+}  // namespace
 
 void Renderer::ensureResources() {
   surface_->makeCurrent();
@@ -693,21 +727,7 @@ void Renderer::ensureResources() {
     heapCountApart(kDriverLibraries);
   }
 
-  g.lit.program = link(kLitVs, kLitFs, "lit");
-  GLuint p = g.lit.program;
-  g.lit.viewProj = glGetUniformLocation(p, "uViewProj");
-  g.lit.shadowMatrix = glGetUniformLocation(p, "uShadowMatrix");
-  g.lit.lightDir = glGetUniformLocation(p, "uLightDir");
-  g.lit.lightColor = glGetUniformLocation(p, "uLightColor");
-  g.lit.ambient = glGetUniformLocation(p, "uAmbient");
-  g.lit.cameraPos = glGetUniformLocation(p, "uCameraPos");
-  g.lit.shadowOn = glGetUniformLocation(p, "uShadowOn");
-  g.lit.shadowStrength = glGetUniformLocation(p, "uShadowStrength");
-  g.lit.shadowTexel = glGetUniformLocation(p, "uShadowTexel");
-  g.lit.shadowMap = glGetUniformLocation(p, "uShadowMap");
-  g.lit.fogColor = glGetUniformLocation(p, "uFogColor");
-  g.lit.fog = glGetUniformLocation(p, "uFog");
-  g.lit.albedo = glGetUniformLocation(p, "uAlbedo");
+  linkLit(g, config_.shadowSamples);
   {
     const std::string head = "#version 300 es\nprecision highp float;\n";
     const std::string vs = head + kSkyCommon + kSkyVs;
@@ -1247,6 +1267,7 @@ void Renderer::drawScene() {
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
+  if (g.lit.shadowSamples != (config_.shadowSamples == 1 ? 1 : 4)) linkLit(g, config_.shadowSamples);
   glUseProgram(g.lit.program);
   glUniformMatrix4fv(g.lit.viewProj, 1, GL_FALSE, &viewProj[0][0]);
   const Mat4 bias = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));

@@ -40,6 +40,7 @@ struct RenderConfig {
   bool vsync = true;
   int shadowMapSize = 2048;     // 0 turns sun shadows off
   float shadowDistance = 60;    // metres in front of the camera that get shadows
+  int shadowSamples = 4;        // shadow map lookups a lit pixel: 4 (soft edges) or 1
   float resolutionScale = 1;    // 0.5..1: the world is drawn this much smaller, then stretched
   int frameCap = 60;            // frames per second a window shows at most (the main loop waits)
   // False: frames are drawn only when a picture is asked for (capture, screenshot), so

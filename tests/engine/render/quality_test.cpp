@@ -43,6 +43,7 @@ TEST_P(QualityTest, SettingsPickTheNumbers) {
   EXPECT_FLOAT_EQ(q.shadowDistance, c.shadowDistance);
   EXPECT_FLOAT_EQ(q.resolutionScale, c.resolutionScale);
   EXPECT_EQ(q.frameCap, c.frameCap);
+  EXPECT_EQ(q.shadowSamples, std::string(c.preset) == "high" ? 4 : 1) << "soft shadow edges at high only";
   if (*c.logged) {
     ASSERT_EQ(Log::lines().size(), 1u);
     EXPECT_NE(Log::lines()[0].find(c.logged), std::string::npos) << Log::lines()[0];
