@@ -107,7 +107,13 @@ struct PhysicsWorld::Impl {
   int dispatching = 0;
 
   // ---- query scratch ----
-  mutable std::vector<const btDbvtNode*> stack;
+  // A queued tree node with the ray's entry distance into its box, worked out when it
+  // was queued (unused by queries that are not rays).
+  struct QueuedNode {
+    const btDbvtNode* node;
+    float entry;
+  };
+  mutable std::vector<QueuedNode> stack;
 
   // membership helpers
   uint32_t allocId();

@@ -295,22 +295,26 @@ struct QueryAccess {
 
 namespace {
 
-// Depth first over both broadphase trees (static and moving). `reach(node)` says whether
-// a node's box matters; `push(node, stack)` queues an internal node's children (the last
-// queued is visited first). Each collider of a reached leaf that the layer mask and the
+using QueuedNode = PhysicsWorld::Impl::QueuedNode;
+
+// Depth first over both broadphase trees (static and moving). `reach(queued)` says
+// whether a node's box matters (a root is queued with a negative entry: not yet tested);
+// `push(node, stack)` queues an internal node's children (the last queued is visited
+// first). Each collider of a reached leaf that the layer mask and the
 // trigger rule let through goes to `test(collider, object, shape pose)`.
 template <class Reach, class Push, class Test>
-void walkColliders(const btDbvtBroadphase& bp, std::vector<const btDbvtNode*>& stack, uint32_t layerMask,
+void walkColliders(const btDbvtBroadphase& bp, std::vector<QueuedNode>& stack, uint32_t layerMask,
                    TriggerHits triggers, Reach reach, Push push, Test test) {
   for (int set = 0; set < 2; ++set) {
     const btDbvtNode* root = bp.m_sets[set].m_root;
     if (!root) continue;
     stack.clear();
-    stack.push_back(root);
+    stack.push_back({root, -1});
     while (!stack.empty()) {
-      const btDbvtNode* node = stack.back();
+      QueuedNode queued = stack.back();
       stack.pop_back();
-      if (!reach(node)) continue;
+      if (!reach(queued)) continue;
+      const btDbvtNode* node = queued.node;
       if (node->isinternal()) {
         push(node, stack);
         continue;
@@ -339,8 +343,13 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
   for (int a = 0; a < 3; ++a) ray.inv[a] = std::fabs(dn[a]) > 1e-12f ? 1.f / dn[a] : (dn[a] < 0 ? -kBig : kBig);
   ray.tmax = std::isfinite(maxDistance) ? maxDistance : 1e9f;
   bool found = false;
-  auto reach = [&](const btDbvtNode* node) { return rayBox(ray, node->volume.Mins(), node->volume.Maxs()) >= 0; };
-  auto push = [&](const btDbvtNode* node, std::vector<const btDbvtNode*>& stack) {
+  // A child's entry distance was worked out when its parent was opened; the ray has only
+  // got shorter since, so it reaches the box exactly when that entry is within its length.
+  auto reach = [&](const QueuedNode& q) {
+    if (q.entry >= 0) return q.entry <= ray.tmax;
+    return rayBox(ray, q.node->volume.Mins(), q.node->volume.Maxs()) >= 0;
+  };
+  auto push = [&](const btDbvtNode* node, std::vector<QueuedNode>& stack) {
     // Nearer child last, so it is visited first and shortens the ray for the other.
     float t0 = rayBox(ray, node->childs[0]->volume.Mins(), node->childs[0]->volume.Maxs());
     float t1 = rayBox(ray, node->childs[1]->volume.Mins(), node->childs[1]->volume.Maxs());
@@ -350,8 +359,8 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
       std::swap(nearC, farC);
       std::swap(t0, t1);
     }
-    if (t1 >= 0) stack.push_back(farC);
-    if (t0 >= 0) stack.push_back(nearC);
+    if (t1 >= 0) stack.push_back({farC, t1});
+    if (t0 >= 0) stack.push_back({nearC, t0});
   };
   auto test = [&](const Collider& c, const btCollisionObject* obj, const btTransform& pose) {
     float t;
@@ -385,10 +394,10 @@ size_t PhysicsWorld::overlapSphere(Vec3 center, float radius, uint32_t layerMask
   btVector3 mn = c - e, mx = c + e;
   walkColliders(
       impl_->broadphase, impl_->stack, layerMask, triggers,
-      [&](const btDbvtNode* node) { return boxOverlap(node->volume.Mins(), node->volume.Maxs(), mn, mx); },
-      [](const btDbvtNode* node, std::vector<const btDbvtNode*>& stack) {
-        stack.push_back(node->childs[0]);
-        stack.push_back(node->childs[1]);
+      [&](const QueuedNode& q) { return boxOverlap(q.node->volume.Mins(), q.node->volume.Maxs(), mn, mx); },
+      [](const btDbvtNode* node, std::vector<QueuedNode>& stack) {
+        stack.push_back({node->childs[0], -1});
+        stack.push_back({node->childs[1], -1});
       },
       [&](const Collider& col, const btCollisionObject*, const btTransform& pose) {
         if (QueryAccess::sphere(col, pose, c, radius)) out.push_back(const_cast<Collider*>(&col));
