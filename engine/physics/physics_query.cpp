@@ -329,11 +329,11 @@ void walkColliders(const btDbvtBroadphase& bp, std::vector<QueuedNode>& stack, u
   }
 }
 
-}  // namespace
-
-bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, uint32_t layerMask,
-                           TriggerHits triggers) const {
-  impl_->flush();
+// The nearest hit; or, for a yes/no question, the first one met: the walk stops there
+// (the answer is the same, as only a hit ever shortens the ray).
+bool castRay(PhysicsWorld::Impl& m, Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit,
+             uint32_t layerMask, TriggerHits triggers, bool anyHit) {
+  m.flush();
   float len = glm::length(direction);
   if (!(len > 0) || !(maxDistance > 0)) return false;
   Vec3 dn = direction / len;
@@ -346,6 +346,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
   // A child's entry distance was worked out when its parent was opened; the ray has only
   // got shorter since, so it reaches the box exactly when that entry is within its length.
   auto reach = [&](const QueuedNode& q) {
+    if (anyHit && found) return false;
     if (q.entry >= 0) return q.entry <= ray.tmax;
     return rayBox(ray, q.node->volume.Mins(), q.node->volume.Maxs()) >= 0;
   };
@@ -363,6 +364,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     if (t0 >= 0) stack.push_back({nearC, t0});
   };
   auto test = [&](const Collider& c, const btCollisionObject* obj, const btTransform& pose) {
+    if (anyHit && found) return;
     float t;
     btVector3 n;
     if (QueryAccess::ray(c, obj, pose, ray.origin, ray.dir, ray.tmax, t, n)) {
@@ -374,14 +376,21 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
       hit.normal = toVec(n);
     }
   };
-  walkColliders(impl_->broadphase, impl_->stack, layerMask, triggers, reach, push, test);
+  walkColliders(m.broadphase, m.stack, layerMask, triggers, reach, push, test);
   return found;
+}
+
+}  // namespace
+
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, uint32_t layerMask,
+                           TriggerHits triggers) const {
+  return castRay(*impl_, origin, direction, maxDistance, hit, layerMask, triggers, false);
 }
 
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
                            TriggerHits triggers) const {
   RaycastHit hit;
-  return raycast(origin, direction, maxDistance, hit, layerMask, triggers);
+  return castRay(*impl_, origin, direction, maxDistance, hit, layerMask, triggers, true);
 }
 
 size_t PhysicsWorld::overlapSphere(Vec3 center, float radius, uint32_t layerMask, std::vector<Collider*>& out,
