@@ -230,6 +230,8 @@ MeshLibrary::MeshLibrary() {
   c.cylinder(Vec3(0), 0.5f, 2.f, 8);
   t.cylinder(Vec3(0), 0.5f, 2.f, 6);
   standIns("cylinder", c.build(), t.build());
+  for (const char* name : {"capsule", "capsule_coarse", "capsule_tiny", "cylinder", "cylinder_coarse", "cylinder_tiny"})
+    entries_[size_t(find(name))].roundAboutY = true;
 }
 
 void MeshLibrary::setCoarse(int index, int coarseIndex, float belowPixels) {

@@ -102,6 +102,9 @@ class MeshLibrary {
   // Draws `coarseIndex` for `index` while the mesh covers fewer than `belowPixels`
   // (radius on screen); -1 takes the stand-in away.
   void setCoarse(int index, int coarseIndex, float belowPixels);
+  // True for the capsule and the cylinder (and their stand-ins): round about their y axis,
+  // so their x and z scales alone say how fine their facets must be.
+  bool roundAboutY(int index) const { return entries_[size_t(index)].roundAboutY; }
   // The level to draw for a mesh that covers `pixels`: the mesh, or the smallest of its
   // stand-ins whose size allows it.
   int detailFor(int index, float pixels) const {
@@ -120,6 +123,7 @@ class MeshLibrary {
     uint32_t version = 1;
     int coarse = -1;
     float coarseBelow = 0;
+    bool roundAboutY = false;
   };
   std::vector<Entry> entries_;
   std::unordered_map<std::string, int> byName_;

@@ -1143,8 +1143,14 @@ void Renderer::drawScene() {
     ++stats_.meshInstances;
     const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
     const bool last = r->drawLast;
-    const int seen = visible ? lib.detailFor(mi, pixels) : -1;
-    const int cast = caster ? lib.detailFor(mi, texels) : -1;
+    // A body of revolution needs facets as fine as its girth is wide on screen, not its
+    // length: a thin bar or post takes a coarse level however tall it stands.
+    float girth = 1;
+    if (lib.roundAboutY(mi))
+      girth = std::min(1.f, 0.5f * std::sqrt(std::max(glm::length2(Vec3(model[0])), glm::length2(Vec3(model[2])))) /
+                                std::max(radius, 1e-6f));
+    const int seen = visible ? lib.detailFor(mi, pixels * girth) : -1;
+    const int cast = caster ? lib.detailFor(mi, texels * girth) : -1;
     for (size_t s = 0; s < md.submeshes.size(); ++s) {
       Color c = r->materialColor(s);
       const Material* m = r->material(s);

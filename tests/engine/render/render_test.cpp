@@ -228,6 +228,16 @@ TEST_F(RenderTest, ARoundMeshAFewPixelsAcrossDrawsItsCoarseStandInAndLooksTheSam
   const int farTriangles = renderer->stats().triangles;
   EXPECT_LT(farTriangles * 3, nearTriangles) << "the coarse stand-in";
 
+  // A bar 5 cm thick and 3 m tall, 7 m away: as tall as many pixels, as thick as one,
+  // it draws the six-sided stand-in.
+  MeshRenderer* bar = prop("cylinder", {0, 0, 5}, kRed, {0.05f, 1.5f, 0.05f});
+  ball->setEnabled(false);
+  frame();
+  const MeshLibrary& lib = MeshLibrary::global();
+  EXPECT_EQ(renderer->stats().triangles, int(lib.mesh(lib.find("cylinder_tiny")).triangleCount()));
+  bar->setEnabled(false);
+  ball->setEnabled(true);
+
   // Beside it the full sphere (the same mesh under a name with no stand-in): about as
   // many red pixels.
   MeshLibrary::global().add("sphere_full_detail", makeSphere());
