@@ -5,6 +5,7 @@
 
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
+#include "engine/core/math.h"
 #include "engine/core/settings.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
@@ -160,7 +161,7 @@ void ThirdPersonOrbitCam::holdMouseWhileDragging(engine::Input& input, bool keyb
 
 void ThirdPersonOrbitCam::TurnTo(float headingDegrees) {
   if (!std::isfinite(headingDegrees)) return;
-  angleH += std::remainder(headingDegrees - angleH, 360.f);
+  angleH += engine::deltaAngle(angleH, headingDegrees);
   transform().setRotation(engine::quatFromEuler({-angleV, angleH, 0}));
 }
 

@@ -48,13 +48,17 @@ void Cape::onEnable() {
   if (started_) settle();
 }
 
+void Cape::followHeading() {
+  Vec3 fwd = transform().forward();
+  fwd.y = 0;
+  if (glm::length(fwd) > 1e-3f) heading_ = glm::normalize(fwd);
+}
+
 // Straight down the back from the shoulders, at rest.
 void Cape::settle() {
   const engine::Transform& t = transform();
   const float seg = length / float(segmentCount());
-  Vec3 fwd = t.forward();
-  fwd.y = 0;
-  if (glm::length(fwd) > 1e-3f) heading_ = glm::normalize(fwd);
+  followHeading();
   const Vec3 back = -heading_ * clearance;
   for (int i = 0; i <= segmentCount(); ++i) {
     nodes_[size_t(i)] = prev_[size_t(i)] = t.position() + back + Vec3(0, -seg * float(i), 0);
@@ -69,10 +73,8 @@ void Cape::step(float dt) {
   // The back's plane faces the way the wearer heads, level: the joint itself pitches and
   // twists with every blow, and a plane tilted with it would push the cloth up over the
   // head.
-  Vec3 fwd = t.forward();
-  fwd.y = 0;
-  if (glm::length(fwd) > 1e-3f) heading_ = glm::normalize(fwd);
-  fwd = heading_;
+  followHeading();
+  const Vec3 fwd = heading_;
   // Damping given per 1/60 s, so the cloth moves alike at any frame rate.
   const float keep = std::pow(std::clamp(damping, 0.f, 1.f), dt * 60);
   nodes_[0] = prev_[0] = top;

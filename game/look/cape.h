@@ -46,6 +46,7 @@ class Cape : public engine::Component {
   std::array<engine::Vec3, kMaxSegments + 1> nodes_{};
   std::array<engine::Vec3, kMaxSegments + 1> prev_{};
   std::array<engine::Ref<engine::GameObject>, kMaxSegments> parts_{};
+  void followHeading();  // heading_ from the joint's forward, made level
   engine::Vec3 heading_{0, 0, 1};  // level forward of the wearer, kept while the joint points straight up or down
   bool started_ = false;
 };
