@@ -20,6 +20,7 @@
 #include "engine/core/settings.h"
 #include "engine/core/world.h"
 #include "engine/platform/open_page.h"
+#include "engine/platform/window.h"
 #include "engine/platform/prefs.h"
 #include "game/shell/settings_screen.h"
 
@@ -170,6 +171,10 @@ int main(int argc, char** argv) {
   engine::WorldConfig wc{opt.contentDir, opt.seed};
   wc.deterministicLoads = opt.headless;
   wc.limits.maxObjects = size_t(std::max(1, settings.getInt("content.max_objects_per_load", 200000)));
+  // Declared before the world and the modules so it runs after their surfaces are gone.
+  struct DisplayRelease {
+    ~DisplayRelease() { engine::OffscreenSurface::releaseDisplay(); }
+  } releaseDisplayAtEnd;
   engine::World world(wc);
   app::ModuleOptions mo;
   mo.headless = opt.headless;

@@ -5,6 +5,9 @@
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstring>
 
 #include "engine/core/log.h"
@@ -29,8 +32,9 @@ std::string eglErrorText(const char* what) {
 
 // One display per process: initialising it again for every surface is slow with Mesa,
 // and terminating it while another surface lives would pull the rug from under it.
+EGLDisplay display = EGL_NO_DISPLAY;
+
 EGLDisplay sharedDisplay(std::string& error) {
-  static EGLDisplay display = EGL_NO_DISPLAY;
   if (display != EGL_NO_DISPLAY) return display;
   const char* clientExt = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (!hasExtension(clientExt, "EGL_MESA_platform_surfaceless")) {
@@ -51,6 +55,15 @@ EGLDisplay sharedDisplay(std::string& error) {
   }
   display = d;
   return display;
+}
+
+// The driver keeps caches in its own globals for the life of the process. Ending the
+// display unloads it, and the leak checker would then see those caches as lost: keep
+// every loaded driver mapped to the end.
+int pinDriver(dl_phdr_info* info, size_t, void*) {
+  if (info->dlpi_name && std::strstr(info->dlpi_name, "/dri/"))
+    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  return 0;
 }
 
 }  // namespace
@@ -76,6 +89,15 @@ std::unique_ptr<OffscreenSurface> OffscreenSurface::create(int width, int height
   if (eglChooseConfig(d, attribs, &config, 1, &count) && count > 0) s->config_ = config;
   if (!s->makeContext(error)) return nullptr;
   return s;
+}
+
+void OffscreenSurface::releaseDisplay() {
+  if (display == EGL_NO_DISPLAY) return;
+  dl_iterate_phdr(pinDriver, nullptr);
+  eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglTerminate(display);
+  eglReleaseThread();
+  display = EGL_NO_DISPLAY;
 }
 
 bool OffscreenSurface::makeContext(std::string& error) {

@@ -104,6 +104,10 @@ class OffscreenSurface final : public GraphicsSurface {
   // Empty with `error` set when no EGL/GLES 3 is available.
   static std::unique_ptr<OffscreenSurface> create(int width, int height, std::string& error);
   ~OffscreenSurface() override;
+  // Ends the process-wide EGL display, which joins the driver's worker threads. Call it
+  // once at process end, after every surface is gone: threads left running at exit can
+  // crash the leak checker's stop-the-world. A later create() starts a new display.
+  static void releaseDisplay();
 
   bool offscreen() const override { return true; }
   int width() const override { return width_; }

@@ -127,10 +127,12 @@ TEST_F(MissionPlaces, EveryMissionStartsInItsOwnPlaceWithGuardsAndMarkersInReach
       std::string blocker;
       EXPECT_TRUE(reachable(start, at, 1.5f, blocker)) << "no way to " << who << " " << blocker;
       // A patrol walks its whole route.
-      if (GameObject* route = g->parent()->findChild("Route"))
-        for (GameObject* p : route->children())
+      if (GameObject* route = g->parent()->findChild("Route")) {
+        for (GameObject* p : route->children()) {
           EXPECT_TRUE(reachable(at, p->transform().position(), 0.6f, blocker))
               << who << " cannot walk to " << p->name() << " " << blocker;
+        }
+      }
     }
     for (GameObject* mk : markers(m)) {
       std::string blocker;

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "engine/platform/window.h"
 
 int main(int argc, char** argv) {
   engine::Log::setEcho(false);
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  int result = RUN_ALL_TESTS();
+  engine::OffscreenSurface::releaseDisplay();
+  return result;
 }

@@ -76,7 +76,9 @@ TEST(TriggerContacts, TouchAgreesWithBulletsGeneralTestForEveryPairOfShapes) {
         EXPECT_LT(t.distance, 0) << "pose " << i;
         // Balls and capsules are measured exactly even when sunk in; other shapes only
         // need to say that they touch.
-        if (exact) EXPECT_NEAR(t.distance, expected, 5e-3f) << "pose " << i;
+        if (exact) {
+          EXPECT_NEAR(t.distance, expected, 5e-3f) << "pose " << i;
+        }
       }
     }
     EXPECT_GT(touching, 20);
