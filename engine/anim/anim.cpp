@@ -27,13 +27,35 @@ void AnimationSystem::remove(Animator& a) {
     if (r.get() == &a) r.reset();
 }
 
+void AnimationSystem::setFocus(Ref<GameObject> focus, float fullRateRadius) {
+  focus_ = focus;
+  fullRateRadius_ = fullRateRadius;
+}
+
 void AnimationSystem::animate(World&, float dt) {
+  const GameObject* focus = pictureLastFrame_ ? nullptr : focus_.get();
+  pictureLastFrame_ = false;
+  const Vec3 at = focus ? focus->transform().position() : Vec3(0);
+  const float near2 = fullRateRadius_ * fullRateRadius_;
+  ++frame_;
   // Animators enabled during the walk wait for the next frame.
   const size_t n = animators_.size();
-  for (size_t i = 0; i < n; ++i)
-    if (Animator* a = animators_[i].get()) a->step(dt);
+  for (size_t i = 0; i < n; ++i) {
+    Animator* a = animators_[i].get();
+    if (!a) continue;
+    // The far ones take turns, so that each frame poses about as many.
+    bool pose = !focus || (frame_ + unsigned(i)) % kFarStride == 0 ||
+                glm::length2(a->transform().position() - at) <= near2;
+    a->advance(dt, pose);
+  }
   animators_.erase(std::remove_if(animators_.begin(), animators_.end(), [](const Ref<Animator>& r) { return !r; }),
                    animators_.end());
+}
+
+void AnimationSystem::beforePicture(World&) {
+  pictureLastFrame_ = true;
+  for (const auto& r : animators_)
+    if (Animator* a = r.get(); a && a->poseBehind_) a->poseNow();
 }
 
 void registerTypes(TypeRegistry& registry) {

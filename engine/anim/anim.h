@@ -46,18 +46,34 @@ class RootMotionSink {
   virtual bool move(GameObject& object, Vec3 delta, Quat turn, float dt) = 0;
 };
 
+// Posing a figure (sampling and blending its clips, writing every joint) is most of an
+// animator's cost. With a focus set (the player's character), animators farther from it
+// than the full-rate radius are posed every kFarStride-th frame only, while nothing is
+// drawn each frame; their states, events and root motion still run every frame, and
+// every pose left behind is brought up to date before a picture (so a window, which
+// draws every frame, poses everyone every frame). Without a focus all pose every frame.
 class AnimationSystem : public System {
  public:
   // Room for this many animators before the list grows (the steady frame never does).
   static constexpr size_t kReserve = 512;
+  static constexpr unsigned kFarStride = 3;
   AnimationSystem();
   void animate(World& world, float dt) override;
+  void beforePicture(World& world) override;
   void add(Animator& a);
   void remove(Animator& a);
   size_t animatorCount() const { return animators_.size(); }
+  // Characters within `fullRateRadius` metres of `focus` are posed every frame (their
+  // limbs' hit boxes and what hangs on their joints matter there). Empty: everyone.
+  void setFocus(Ref<GameObject> focus, float fullRateRadius);
+  const GameObject* focus() const { return focus_.get(); }
 
  private:
   std::vector<Ref<Animator>> animators_;
+  Ref<GameObject> focus_;
+  float fullRateRadius_ = 0;
+  unsigned frame_ = 0;
+  bool pictureLastFrame_ = false;
 };
 
 void registerTypes(TypeRegistry& registry);

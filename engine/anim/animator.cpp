@@ -257,7 +257,15 @@ void Animator::applyMotion(float dt) {
   t.setPositionAndRotation(t.position() + delta, q * t.rotation());
 }
 
-void Animator::step(float dt) {
+void Animator::poseNow() {
+  poseBehind_ = false;
+  syncController();
+  if (!machine_.bound() || !findFigure()) return;
+  machine_.evaluate(pose_);
+  static_cast<Figure*>(figure_.get())->applyPose(pose_);
+}
+
+void Animator::advance(float dt, bool pose) {
   syncController();
   if (!machine_.bound()) return;
   // Held so that events stay valid even if an operation they call swaps the controller.
@@ -265,9 +273,14 @@ void Animator::step(float dt) {
   Events events;
   machine_.advance(dt, &events);
   applyMotion(dt);
-  if (findFigure()) {
+  if (!findFigure()) {
+    poseBehind_ = false;
+  } else if (pose) {
     machine_.evaluate(pose_);
     static_cast<Figure*>(figure_.get())->applyPose(pose_);
+    poseBehind_ = false;
+  } else {
+    poseBehind_ = true;
   }
   if (events.overflow) logLine("Animator on \"", object().name(), "\": more than ", Events::kMax, " events in one frame");
   GameObject& self = object();

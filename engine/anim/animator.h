@@ -103,8 +103,9 @@ class Animator : public Component {
   Figure* figure();
   void setApplyRootMotion(bool on) { applyRootMotion = on; }
 
-  // One step of the animation phase (the system calls it; tests may too).
-  void step(float dt);
+  // One step of the animation phase (tests may call it; the system may leave the
+  // figure's pose for later, see AnimationSystem).
+  void step(float dt) { advance(dt, true); }
   const StateMachine& machine() const { return machine_; }
 
   void onCreate() override;
@@ -119,6 +120,9 @@ class Animator : public Component {
   void bindController() const;
   bool findFigure();
   void applyMotion(float dt);
+  // States, root motion and events; the figure posed too when `pose`.
+  void advance(float dt, bool pose);
+  void poseNow();
 
   // Bound again whenever `controller` was assigned directly (a scene sets it before
   // onCreate; code may set it any time), even from a const query.
@@ -128,6 +132,7 @@ class Animator : public Component {
   Ref<Component> figure_;
   Pose pose_;
   bool figureDirty_ = true;
+  bool poseBehind_ = false;  // the figure shows an older pose than the state machine's
   int searchWait_ = 0;  // frames until a body that is missing or hidden is looked for again
 };
 

@@ -515,6 +515,9 @@ void World::addSystem(System* s) {
   if (std::find(systems_.begin(), systems_.end(), s) == systems_.end()) systems_.push_back(s);
 }
 void World::removeSystem(System* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
+void World::preparePicture() {
+  for (System* s : systems_) s->beforePicture(*this);
+}
 
 void HookList::add(Component* c) {
   for (auto& g : groups_)

@@ -44,6 +44,8 @@ class System {
   virtual void physicsStep(World&, float /*dt*/) {}
   virtual void animate(World&, float /*dt*/) {}
   virtual void render(World&) {}
+  // A picture is about to be drawn: work put off while nothing was drawn catches up.
+  virtual void beforePicture(World&) {}
   // The scene's objects are about to be destroyed / the new scene is alive.
   virtual void sceneWillUnload(World&) {}
   virtual void sceneLoaded(World&) {}
@@ -187,6 +189,8 @@ class World {
 
   void addSystem(System* system);
   void removeSystem(System* system);
+  // Every system's beforePicture; a renderer calls it before it draws.
+  void preparePicture();
   // Services by type. Game code asks for them every frame: each type has its own slot,
   // numbered the first time the type is asked for, so a lookup is an index.
   template <class T>

@@ -80,7 +80,7 @@ class NavMeshAgent : public Component {
   Vec3 velocityOverride_{0};
   uint32_t poseVersion_ = ~0u;
   float appliedSpeed_ = -1, appliedAcceleration_ = -1, appliedRadius_ = -1, appliedHeight_ = -1;
-  bool appliedIdle_ = false;
+  bool appliedAvoid_ = false;
   // The last goal asked for and the mesh point it came to, while the agent is on the
   // crowd: a walker asks for the same goal every frame.
   bool askKnown_ = false;

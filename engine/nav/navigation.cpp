@@ -291,7 +291,7 @@ void Navigation::remove(NavMeshAgent& a) {
   a.nav_ = nullptr;
 }
 
-void Navigation::applyParams(NavMeshAgent& a, float maxSpeed, bool idle) {
+void Navigation::applyParams(NavMeshAgent& a, float maxSpeed, bool avoid) {
   dtCrowdAgentParams p{};
   p.radius = std::clamp(a.radius, 0.05f, kMaxAgentRadius);
   p.height = std::max(a.height, 0.1f);
@@ -301,7 +301,7 @@ void Navigation::applyParams(NavMeshAgent& a, float maxSpeed, bool idle) {
   p.pathOptimizationRange = p.radius * 30;
   p.separationWeight = 2;
   p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
-  if (!idle) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+  if (avoid) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
   p.obstacleAvoidanceType = 3;
   p.userData = &a;
   crowd_->updateAgentParameters(a.handle_.index, &p);
@@ -309,7 +309,7 @@ void Navigation::applyParams(NavMeshAgent& a, float maxSpeed, bool idle) {
   a.appliedAcceleration_ = a.acceleration;
   a.appliedRadius_ = a.radius;
   a.appliedHeight_ = a.height;
-  a.appliedIdle_ = idle;
+  a.appliedAvoid_ = avoid;
 }
 
 void Navigation::join(NavMeshAgent& a) {
@@ -338,7 +338,7 @@ void Navigation::join(NavMeshAgent& a) {
     return;
   }
   a.handle_ = {idx, generations_[size_t(idx)]};
-  applyParams(a, a.speed, a.idle());
+  applyParams(a, a.speed, false);
   t.setPosition(at + Vec3(0, a.baseOffset, 0));
   a.poseVersion_ = t.version();
   if (a.hasDestination_ && !a.arrived_ && !a.stopped_) requestDestination(a, a.destination_);
@@ -481,10 +481,12 @@ void Navigation::update(float dt) {
         maxSpeed = std::min(maxSpeed, std::sqrt(2 * std::max(a->acceleration, 0.1f) * room) + 0.1f);
       }
     }
-    const bool idle = a->idle() && !a->pendingVelocity_;
+    // Avoidance only steers around other agents (the corridor already keeps to the mesh):
+    // an agent that had none within its query range last frame walks its path as it is.
+    const bool avoid = (!a->idle() || a->pendingVelocity_) && ag->nneis > 0;
     if (maxSpeed != a->appliedSpeed_ || a->acceleration != a->appliedAcceleration_ || a->radius != a->appliedRadius_ ||
-        a->height != a->appliedHeight_ || idle != a->appliedIdle_)
-      applyParams(*a, maxSpeed, idle);
+        a->height != a->appliedHeight_ || avoid != a->appliedAvoid_)
+      applyParams(*a, maxSpeed, avoid);
     if (a->pendingVelocity_) {
       dtVcopy(ag->vel, f3(a->velocityOverride_));
       a->pendingVelocity_ = false;

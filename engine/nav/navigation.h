@@ -106,9 +106,10 @@ class Navigation {
   // A crowd twice the size, every agent joined again (on its way where it was going);
   // false at kMaxAgents.
   bool growCrowd();
-  // `idle`: no destination to walk to, so no obstacle avoidance (its cost is per agent
-  // whether it moves or not); others still steer around it.
-  void applyParams(NavMeshAgent& a, float maxSpeed, bool idle);
+  // `avoid`: steer around other agents (obstacle avoidance, its cost per agent whether
+  // it moves or not). Off while an agent stands or has no one near; others still steer
+  // around it.
+  void applyParams(NavMeshAgent& a, float maxSpeed, bool avoid);
 
   World& world_;
   std::string cacheDir_;

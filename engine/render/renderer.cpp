@@ -1003,6 +1003,7 @@ void Renderer::drawFrame() {
 }
 
 void Renderer::composeFrame() {
+  world_.preparePicture();
   ensureResources();
   Gpu& g = *gpu_;
   const int w = surface_->width(), h = surface_->height();

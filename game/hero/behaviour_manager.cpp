@@ -3,6 +3,7 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "engine/anim/anim.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
 #include "engine/core/world.h"
@@ -85,6 +86,10 @@ void BasicBehaviour::onCreate() {
   vFloat = Animator::idOf("V");
   camScript = playerCamera ? playerCamera->getComponent<ThirdPersonOrbitCam>() : nullptr;
   rbody = object().getComponent<engine::Rigidbody>();
+  // Bodies away from the hero, whose limbs touch nothing he meets, may be posed at a
+  // lower rate while nothing is drawn.
+  if (auto* poses = world().service<engine::anim::AnimationSystem>())
+    poses->setFocus(engine::Ref<engine::GameObject>(&object()), kFullPoseRadius);
   // The striking volumes wait switched off until a punch or kick.
   for (const auto& entry : p_hitcol) setCapsule(entry.get(), false);
 }

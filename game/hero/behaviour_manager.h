@@ -43,6 +43,9 @@ class BasicBehaviour : public engine::Component {
   engine::Ref<engine::GameObject> playerCamera;  // the camera rig with the orbit camera
   float turnSmoothing = 3;                       // turn rate factor of Repositioning
   float sprintFOV = 100;                         // field of view asked for while sprinting
+  // Figures within this many metres of the hero are posed every frame: a fight's reach
+  // (a strike closes from 3.5 m; the fighters' fists that hang on joints reach ~1 m).
+  static constexpr float kFullPoseRadius = 4;
   // Input mode shared with flight and the camera: a copy of `touch`, every frame.
   static bool Touch_controlls;
   // True while layer 0 plays "KB_p_MidKickStraight_R" (props read it).

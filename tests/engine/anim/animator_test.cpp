@@ -340,3 +340,45 @@ TEST_F(AnimatorTest, SceneNamingABrokenControllerDoesNotLoad) {
 }
 
 }  // namespace
+
+// Away from the focus a figure is posed every third frame while nothing is drawn; its
+// state runs on every frame, and a picture finds it posed as a near one is.
+TEST_F(AnimatorTest, FiguresFarFromTheFocusArePosedLessOftenAndCaughtUpForAPicture) {
+  GameObject* focus = world.createObject("Focus");
+  Animator* near = hero();
+  Animator* far = hero();
+  near->transform().setPosition({3, 0, 0});
+  far->transform().setPosition({20, 0, 0});
+  for (Animator* a : {near, far}) a->applyRootMotion = false;
+  auto* sys = world.service<AnimationSystem>();
+  sys->setFocus(Ref<GameObject>(focus), 8);
+  run(0.1f);
+  auto spine = [](Animator* a) { return a->figure()->joint(Joint::Spine)->localRotation(); };
+  int nearMoves = 0, farMoves = 0;
+  const int frames = 30;
+  for (int i = 0; i < frames; ++i) {
+    Quat n = spine(near), f = spine(far);
+    world.frame(1.f / 60);
+    nearMoves += spine(near) != n;
+    farMoves += spine(far) != f;
+  }
+  EXPECT_EQ(nearMoves, frames);
+  EXPECT_EQ(farMoves, frames / int(AnimationSystem::kFarStride));
+  EXPECT_FLOAT_EQ(far->normalizedTime(), near->normalizedTime()) << "the state runs every frame";
+  world.preparePicture();
+  EXPECT_EQ(spine(far), spine(near));
+  // Drawn every frame (a window): everyone is posed every frame.
+  for (int i = 0; i < 5; ++i) {
+    world.frame(1.f / 60);
+    world.preparePicture();
+    EXPECT_EQ(spine(far), spine(near));
+  }
+  world.frame(1.f / 60);
+  EXPECT_EQ(spine(far), spine(near)) << "a picture last frame: posed at once";
+  // No focus: all at full rate.
+  sys->setFocus({}, 8);
+  for (int i = 0; i < 4; ++i) {
+    world.frame(1.f / 60);
+    EXPECT_EQ(spine(far), spine(near));
+  }
+}
