@@ -1,5 +1,7 @@
 #include "game/hero/move_behaviour.h"
 
+#include <algorithm>
+
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "game/hero/orbit_camera.h"
@@ -13,6 +15,7 @@ void MoveBehaviour::describe(engine::TypeBuilder<MoveBehaviour>& t) {
   t.field("walkSpeed", &MoveBehaviour::walkSpeed)
       .field("runSpeed", &MoveBehaviour::runSpeed)
       .field("sprintSpeed", &MoveBehaviour::sprintSpeed)
+      .field("keyWalkShare", &MoveBehaviour::keyWalkShare)
       .field("speedDampTime", &MoveBehaviour::speedDampTime)
       .field("jumpHeight", &MoveBehaviour::jumpHeight)
       .field("speed", &MoveBehaviour::speed)
@@ -38,7 +41,8 @@ void MoveBehaviour::onStart() {
 
 void MoveBehaviour::update() {
   const BasicBehaviour* m = behaviourManager.get();
-  if (!m || BasicBehaviour::Touch_controlls) return;  // touch: the buttons call in
+  keys = m && !BasicBehaviour::Touch_controlls;
+  if (!keys) return;  // touch: the buttons call in
   if (const auto* input = world().service<engine::Input>()) {
     run = input->button("Run");
     if (input->buttonDown("Jump")) jump = true;
@@ -61,7 +65,7 @@ void MoveBehaviour::MovementManagement(float horizontal, float vertical, bool ru
   if (!m->IsMoving()) speed = 0;
   else if (m->isSprinting()) speed = sprintSpeed;
   else if (running) speed = runSpeed;
-  else speed = walkSpeed;
+  else speed = keys ? std::max(walkSpeed, keyWalkShare * runSpeed) : walkSpeed;
   if (a) a->setFloat(speedFloat, speed, speedDampTime, world().time().fixedDeltaTime());
 }
 

@@ -10,6 +10,9 @@
 // Speed classes: 0 not moving (|h| and |v| at most 0.1), sprintSpeed while the manager
 // says sprinting, runSpeed while `run` (the manager sets it each frame to v > 0.8),
 // else walkSpeed. The size change rewrites walkSpeed and runSpeed.
+// On the keyboard `run` is Left Ctrl, and W is all or nothing: a key held walks at
+// keyWalkShare of runSpeed (a brisk walk, never below walkSpeed), where the stick's
+// slow walk left a player creeping up to a guard at a quarter of the pace he expects.
 //
 // Jumps: a request (`jump`) turns into "Jump" = true while grounded, with an impulse
 // straight up of jumpHeight × mass × 10 only when the class is above 0; a standing
@@ -24,12 +27,14 @@ class MoveBehaviour : public GenericBehaviour {
   float walkSpeed = 0.15f;
   float runSpeed = 1;
   float sprintSpeed = 2;
+  float keyWalkShare = 0.6f;   // of runSpeed, for keys (not the stick)
   float speedDampTime = 0.1f;  // seconds
   float jumpHeight = 1;        // impulse factor
   float speed = 0;             // class chosen in the last physics step
   int jumpBool = 0;            // parameter ids of "Jump" and "Grounded"
   int groundedBool = 0;
   bool run = false;
+  bool keys = false;           // driven by the keyboard this frame
   bool jump = false;           // requested and not yet finished
   float aimTurnSmoothing = 15;
 

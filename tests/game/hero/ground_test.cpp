@@ -308,7 +308,7 @@ TEST_F(Ground, InputSwitchOffHoldsTheHeroInTouchModeAndStillReadsKeysOtherwise) 
   EXPECT_FLOAT_EQ(move().speed, 1);
   manager().offjoystickinput = false;
   seconds(0.5f);
-  EXPECT_FLOAT_EQ(move().speed, 0.15f) << "control is back";
+  EXPECT_FLOAT_EQ(move().speed, 0.6f) << "control is back: the keys' walk";
 }
 
 // Keyboard and mouse in the mission scene: the stick and drag area hide (their fed axes
@@ -329,13 +329,16 @@ TEST_F(Ground, KeyboardAndMouseDriveTheHeroWithTheStickHidden) {
   Vec3 start = heroPos();
   input().injectKey(SDL_SCANCODE_W, true);
   seconds(1.5f);
-  EXPECT_NEAR(move().speed, 0.15f, 1e-6f) << "W alone walks";
+  EXPECT_NEAR(move().speed, 0.6f, 1e-6f) << "W alone walks briskly (a key is all or nothing)";
+  Vec3 walked = heroPos();
+  seconds(1);
+  EXPECT_GT(glm::length(heroPos() - walked), 2.2f) << "a walk a player steps up to a guard with";
   input().injectKey(SDL_SCANCODE_LCTRL, true);
   seconds(1.5f);
   EXPECT_FLOAT_EQ(move().speed, 1) << "Left Ctrl runs";
   input().injectKey(SDL_SCANCODE_LCTRL, false);
   input().injectKey(SDL_SCANCODE_W, false);
-  EXPECT_GT(heroPos().z - start.z, 4.f);
+  EXPECT_GT(heroPos().z - start.z, 8.f);
 
   // J punches and K kicks from the stance, as the on-screen fist and boot do.
   seconds(1.5f);
