@@ -8,6 +8,7 @@
 #include "engine/anim/figure.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
+#include "engine/nav/navigation.h"
 #include "engine/render/components.h"
 #include "game/mission/target_pod.h"
 #include "game/state/global_scripts.h"
@@ -23,7 +24,7 @@ void HoverOver::describe(engine::TypeBuilder<HoverOver>& t) {
       .field("bob", &HoverOver::bob)
       .field("bobRate", &HoverOver::bobRate)
       .field("face", &HoverOver::face)
-      .field("tilt", &HoverOver::tilt);
+      .field("repath", &HoverOver::repath);
 }
 
 bool HoverOver::bodyTop(engine::GameObject& f, float& top) {
@@ -52,23 +53,48 @@ void HoverOver::lateUpdate() {
   float top;
   if (bodyTop(*f, top)) at.y = top;
   transform().setPosition(at + Vec3(0, height + std::sin(phase) * bob, 0));
-  if (engine::GameObject* mesh = face.get()) {
-    const Vec3 ahead = transform().forward();
-    if (ahead.x * ahead.x + ahead.z * ahead.z > 1e-8f) {
-      const float heading = std::atan2(ahead.x, ahead.z) * 57.29578f;
-      const engine::Quat pitched = engine::quatFromEuler({-tilt, heading, 0});
-      // Rolled about its own length so the flat top turns to the camera: a target off
-      // to the side shows the arrow's face pointing sideways, not its edge.
-      const Vec3 nose = pitched * Vec3(0, 0, 1);
-      Vec3 top = pitched * Vec3(0, 1, 0);
-      if (engine::Camera* cam = engine::Camera::current(world())) {
-        const Vec3 to = cam->transform().position() - mesh->transform().position();
-        const Vec3 across = to - nose * glm::dot(to, nose);
-        if (glm::dot(across, across) > 1e-6f) top = glm::normalize(across);
-      }
-      mesh->transform().setRotation(engine::quatLookRotation(nose, top));
+  engine::GameObject* mesh = face.get();
+  if (!mesh) return;
+  auto* pod = object().getComponent<game::TargetPod>();
+  engine::GameObject* target = pod ? pod->arrowTarget.get() : nullptr;
+  Vec3 w = target ? wayTo(f->transform().position(), *target) : Vec3(0);
+  if (w.x * w.x + w.z * w.z < 1e-8f) {
+    w = transform().forward();  // no target: the heading it was last turned to
+    w.y = 0;
+    if (w.x * w.x + w.z * w.z < 1e-8f) return;
+  }
+  way_ = glm::normalize(w);
+  Vec3 up(0, 1, 0);
+  if (engine::Camera* cam = engine::Camera::current(world())) {
+    const Vec3 to = cam->transform().position() - mesh->transform().position();
+    const Vec3 across = to - way_ * glm::dot(to, way_);
+    if (glm::dot(across, across) > 1e-6f) up = glm::normalize(across);
+  }
+  mesh->transform().setRotation(engine::quatLookRotation(way_, up));
+}
+
+Vec3 HoverOver::wayTo(Vec3 from, engine::GameObject& target) {
+  const Vec3 to = target.transform().position();
+  const double now = world().time().time();
+  auto* nav = world().service<engine::Navigation>();
+  const bool fresh = pathTarget_.get() == &target && glm::length(to - pathTo_) < 0.5f && now >= pathAt_ &&
+                     now - pathAt_ < double(repath);
+  if (!fresh) {
+    pathTarget_ = &target;
+    pathTo_ = to;
+    pathAt_ = now;
+    if (!nav || !nav->hasMesh() || !nav->findPath(from, to, corners_)) corners_.clear();
+  }
+  // The first corner more than a metre off along the path; the target itself when the
+  // path ends short of it (off the mesh) or there is none.
+  for (const Vec3& c : corners_) {
+    const Vec3 d(c.x - from.x, 0, c.z - from.z);
+    if (glm::dot(d, d) > 1) {
+      if (&c == &corners_.back() && glm::length(Vec3(to.x - c.x, 0, to.z - c.z)) > 1.5f) break;
+      return d;
     }
   }
+  return Vec3(to.x - from.x, 0, to.z - from.z);
 }
 
 void TargetIndicator::describe(engine::TypeBuilder<TargetIndicator>& t) {

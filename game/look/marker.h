@@ -2,6 +2,8 @@
 // The guide marker: the guide arrow (TargetPod) hovers over the hero's head, and while
 // its target is off the screen an arrow at the screen's edge points the way, with the
 // distance in metres beside it.
+#include <vector>
+
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
@@ -14,11 +16,13 @@ namespace game::look {
 // hero's head, small or giant. Runs after everything moved; the arrow's own turn
 // follows it.
 //
-// `face` (the arrow's mesh, a child) keeps the heading its parent was turned to but
-// pitches its nose `tilt` degrees up, whatever the parent's own pitch: the camera sits
-// behind and below the arrow, and a level arrow pointing away from it shows only a thin
-// edge; tilted, and rolled about its length toward the drawing camera, its flat top
-// faces the camera and reads as an arrow pointing the way.
+// `face` (the arrow's mesh, a child) points level, along the ground, the way the
+// hero would walk to the target: toward the next corner of the navigation mesh's path
+// from `follow` to the pod's target (round a building, not through it), or straight at
+// the target off the mesh. It is rolled about its length toward the drawing camera, so
+// for a way to the left or right its flat top faces the camera and reads at once; a
+// nose pitched up to show the face (as once) left a near target's side hard to tell.
+// The path is looked up again every `repath` seconds, or when the target changes.
 // (Place this component after the one that turns the object: hooks run in that order.)
 class HoverOver : public engine::Component {
   IH_COMPONENT(HoverOver)
@@ -28,7 +32,10 @@ class HoverOver : public engine::Component {
   float bob = 0.08f;      // metres up and down
   float bobRate = 2.2f;   // cycles a second (unscaled)
   engine::Ref<engine::GameObject> face;
-  float tilt = 55;        // degrees, nose up
+  float repath = 0.25f;   // seconds between path look-ups
+
+  // The level way `face` points along now (x, z; zero before the first frame).
+  engine::Vec3 way() const { return way_; }
 
   void lateUpdate() override;
 
@@ -36,6 +43,13 @@ class HoverOver : public engine::Component {
   // The top of the followed body: its active Figure child's feet plus its height.
   bool bodyTop(engine::GameObject& f, float& top);
   engine::Ref<engine::GameObject> body_;  // the Figure child seen last
+  // The level way from `from` toward `target`, by the path's next corner when there is one.
+  engine::Vec3 wayTo(engine::Vec3 from, engine::GameObject& target);
+  engine::Ref<engine::GameObject> pathTarget_;
+  engine::Vec3 pathTo_{0};
+  double pathAt_ = -1;
+  std::vector<engine::Vec3> corners_;  // kept: no allocation in the steady frame
+  engine::Vec3 way_{0};
 };
 
 // Shows `edgeArrow` (a UI Image under a screen Canvas, anchored at the canvas centre)

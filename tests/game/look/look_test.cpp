@@ -160,35 +160,61 @@ TEST_F(LookTest, AGiantsFootfallShakesTheCameraNearby) {
   EXPECT_GT(shake->trauma(), 0.1f) << "the foot coming down does";
 }
 
-TEST_F(LookTest, TheGuideArrowShowsItsFaceToTheCameraWhereverItPoints) {
+TEST_F(LookTest, TheGuideArrowPointsLevelTheWayAndShowsItsFaceToTheCamera) {
   play(8);
   gm().StartTheGamePlay();
   seconds(1);
-  engine::Transform& pod = obj("GuideArrow").transform();
   engine::Transform& arrow = obj("GuideArrow/Arrow").transform();
   engine::Transform& hero = obj("Hero").transform();
+  hero.setPositionAndRotation({0, 0.9f, 0}, engine::quatIdentity());  // open yard all round
+  frames(2);
   engine::GameObject* target = w().createObject("Target");
   obj("GuideArrow").getComponent<game::TargetPod>()->setarowtarget(target);
   auto flat = [](Vec3 v) { return glm::normalize(Vec3(v.x, 0, v.z)); };
   const struct {
     const char* where;
     Vec3 way;  // in the hero's frame: x right, z ahead
-  } cases[] = {{"ahead", {0, 0, 1}}, {"to the right", {1, 0, 0}}, {"ahead left", {-1, 0, 1}}};
+    float near;
+  } cases[] = {{"ahead", {0, 0, 1}, 20}, {"to the right", {1, 0, 0}, 20}, {"ahead left", {-1, 0, 1}, 20},
+               {"near, to the left", {-1, 0, 0.3f}, 4}, {"near, behind right", {1, 0, -1}, 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
     const Vec3 way = glm::normalize(hero.right() * c.way.x + hero.forward() * c.way.z);
-    target->transform().setPosition(hero.position() + way * 25.f);
+    target->transform().setPosition(hero.position() + way * c.near + Vec3(0, -0.85f, 0));
     frames(2);
-    const Vec3 toCamera = glm::normalize(obj("Main Camera").transform().position() - arrow.position());
-    EXPECT_GT(glm::dot(arrow.up(), toCamera), 0.5f) << "its flat top faces the camera, not its edge";
-    EXPECT_GT(glm::dot(flat(arrow.forward()), flat(pod.forward())), 0.999f) << "and it points the way";
-    EXPECT_GT(glm::dot(flat(arrow.forward()), way), 0.99f);
-    EXPECT_GT(arrow.forward().y, 0.7f) << "nose up";
+    EXPECT_NEAR(arrow.forward().y, 0, 0.01f) << "level: its nose neither up nor down";
+    EXPECT_GT(glm::dot(flat(arrow.forward()), way), 0.99f) << "along the ground to the target";
+    if (c.way.z < 0.9f) {
+      const Vec3 toCamera = glm::normalize(obj("Main Camera").transform().position() - arrow.position());
+      EXPECT_GT(glm::dot(arrow.up(), toCamera), 0.6f) << "its flat top faces the camera, not its edge";
+    }
   }
-  target->transform().setPosition(hero.position() + hero.forward() * 25.f);
-  frames(2);
-  const Vec3 toCamera = glm::normalize(obj("Main Camera").transform().position() - arrow.position());
-  EXPECT_LT(glm::dot(pod.up(), toCamera), 0.3f) << "a level arrow would show its edge";
+}
+
+// Mission 12: from the armory door on the office's west side to the sally port in the
+// east wall the straight line runs through the office; the arrow leads round its north
+// side, and points at the port once the corner is passed.
+TEST_F(LookTest, TheGuideArrowLeadsRoundABuildingNotThroughIt) {
+  play(11);
+  gm().StartTheGamePlay();
+  seconds(1);
+  engine::GameObject& hero = obj("Hero");
+  engine::GameObject& port = obj("Mission12/SallyPort");
+  obj("GuideArrow").getComponent<game::TargetPod>()->setarowtarget(&port);
+  auto* hover = obj("GuideArrow").getComponent<game::look::HoverOver>();
+  auto flatTo = [&](Vec3 to) {
+    Vec3 d = to - hero.transform().position();
+    return glm::normalize(Vec3(d.x, 0, d.z));
+  };
+  hero.transform().setPosition({18.2f, 0.9f, -22});
+  seconds(0.5);
+  const Vec3 straight = flatTo(port.transform().position());
+  const Vec3 way = hover->way();
+  EXPECT_LT(glm::dot(way, straight), 0.9f) << "not straight through the office";
+  EXPECT_GT(way.z, straight.z + 0.1f) << "round the office's north side";
+  hero.transform().setPosition({30, 0.9f, -12});
+  seconds(0.5);
+  EXPECT_GT(glm::dot(hover->way(), flatTo(port.transform().position())), 0.99f) << "past the corner: at the port";
 }
 
 TEST_F(LookTest, TheGuideArrowHoversJustOverTheHeroesHeadSmallOrGiant) {
