@@ -8,6 +8,8 @@
 
 #include "engine/nav/navigation.h"
 #include "engine/physics/collider.h"
+#include "engine/render/components.h"
+#include "engine/render/material.h"
 #include "engine/physics/physics_world.h"
 #include "game/hero/orbit_camera.h"
 #include "game/combat/shooter_health.h"
@@ -158,6 +160,44 @@ TEST_F(MissionPlaces, EveryMissionStartsInItsOwnPlaceWithGuardsAndMarkersInReach
     }
     EXPECT_LE(toBeat, gs.size());
   }
+}
+
+// Every checkpoint an objective sends the hero to stands on a green ring, the goal's one
+// look; mission 15's gate key (once a small yellow box a player took for a prop on the
+// desk) is a gold key that glows and turns over its ring.
+TEST_F(MissionPlaces, EveryPlaceToReachIsMarkedAsAGoal) {
+  auto isRing = [](GameObject& o) {
+    auto* r = o.getComponent<engine::MeshRenderer>();
+    return r && r->mesh == "cylinder" && r->color.g > 0.7f && r->color.r < 0.4f && o.transform().lossyScale().x >= 2;
+  };
+  for (int m : kMissions) {
+    SCOPED_TRACE("mission " + std::to_string(m));
+    play(m - 1);
+    for (auto& objective : obj(group(m) + "/Objectives").getComponent<game::Level>()->All)
+      for (auto& a : objective->AsociatedObjects) {
+        GameObject* shown = a->AObject.get();
+        if (!shown || !shown->getComponent<game::rescue::CheckPoint>()) continue;
+        bool ring = false;
+        walk(*shown, [&](GameObject& o) { ring = ring || isRing(o); });
+        EXPECT_TRUE(ring) << shown->name() << " has no goal ring";
+      }
+  }
+  play(14);
+  gm().StartTheGamePlay();
+  GameObject& key = obj("Mission15/Key");
+  key.setActive(true);
+  ASSERT_TRUE(key.activeInHierarchy());
+  GameObject& figure = obj("Mission15/Key/Look/Figure");
+  const engine::Quat before = figure.transform().rotation();
+  seconds(0.5);
+  EXPECT_LT(std::abs(glm::dot(before, figure.transform().rotation())), 0.99f) << "the key turns";
+  bool glows = false;
+  walk(figure, [&](GameObject& o) {
+    if (auto* r = o.getComponent<engine::MeshRenderer>())
+      for (auto& mat : r->materials) glows = glows || (mat && mat->emissive.r > 0.3f);
+  });
+  EXPECT_TRUE(glows) << "and glows";
+  EXPECT_GT(figure.transform().position().y, 1.2f) << "held up over the desk, not lying on it";
 }
 
 // Mission 8: the arrow points at the nearest guard of the first wave, moves to the other
