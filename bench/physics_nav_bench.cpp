@@ -177,7 +177,7 @@ class Ours {
       GameObject* g = world_.createObject(name, level);
       g->transform().setPosition(c);
       g->transform().setEulerAngles({0, yaw, 0});
-      g->addComponent<BoxCollider>()->size = size;
+      g->addComponent<BoxCollider>()->setSize(size);
     };
     addStatic("Floor", {0, -0.5f, 0}, {100, 1, 100}, 0);
     for (const Box& b : w.walls) addStatic("Wall", b.center, b.size, b.yaw);
@@ -185,7 +185,7 @@ class Ours {
       GameObject* g = world_.createObject("Box");
       g->transform().setPosition(b.center);
       g->transform().setEulerAngles({b.yaw * 0.1f, b.yaw, 0});
-      g->addComponent<BoxCollider>()->size = b.size;
+      g->addComponent<BoxCollider>()->setSize(b.size);
       g->addComponent<Rigidbody>();
     }
     nav_->navigation().bake();

@@ -129,6 +129,13 @@ GameObject::~GameObject() {
   for (GameObject* c : children_) delete c;
 }
 
+// What follows layers (physics filters) rechecks them when the hierarchy version moves.
+void GameObject::setLayer(int layer) {
+  if (layer == layer_) return;
+  layer_ = layer;
+  if (world_) world_->hierarchyChanged();
+}
+
 void GameObject::setTag(std::string t) {
   if (t == tag_) return;
   if (inScene_ && !destroyed_) {

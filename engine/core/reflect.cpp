@@ -39,7 +39,9 @@ bool FieldInfo::write(Component* c, const Value& v, std::string& error) const {
     error = "is an array; set its elements in a scene file";
     return false;
   }
-  return set(*this, addressIn(c), v, error);
+  if (!set(*this, addressIn(c), v, error)) return false;
+  if (written && c && !isStatic) written(*c);
+  return true;
 }
 
 bool coerceArgument(const OpInfo& op, const Value& v, Value& out, std::string& error) {

@@ -13,6 +13,8 @@
 //   void Door::describe(engine::TypeBuilder<Door>& t) {
 //     t.field("openAngle", &Door::openAngle).field("key", &Door::key).op("Open", &Door::Open);
 //   }
+//   A type that works something out from its fields names, before them, the function
+//   told after each write by name: t.whenWritten(&Door::fieldWritten).field(...).
 //   ... registry.add<Door>();   // once, from the module's registerTypes()
 //
 // Field types: int, float, bool, std::string, Vec2, Vec3, Color, enums (with names),
@@ -88,6 +90,9 @@ struct FieldInfo {
   bool (*set)(const FieldInfo&, void*, const Value&, std::string& error) = nullptr;
   // Whole field (scalar or array) copy, for cloning objects.
   void (*copy)(void* dst, const void* src) = nullptr;
+  // Told after a write by name (scene data, clones, scenarios), for types that keep
+  // something worked out from their fields (TypeBuilder::whenWritten).
+  void (*written)(Component&) = nullptr;
   // Arrays.
   size_t (*size)(const void*) = nullptr;
   void (*resize)(void*, size_t) = nullptr;
@@ -97,6 +102,7 @@ struct FieldInfo {
   // Reads a scalar field, or element `index` of an array field.
   Value read(Component* c, size_t index = 0) const;
   // Writes a scalar field; false with a reason when the value does not fit.
+  // Tells `written`.
   bool write(Component* c, const Value& v, std::string& error) const;
   std::string typeName() const;  // "float", "int[]", "object", "AudioClip", ...
 };

@@ -277,6 +277,12 @@ class TypeBuilder {
     return addOp(name, ValueKind::Int, true, [fn](Component& c, const Value& v) { startSequenceOn(c, (static_cast<T&>(c).*fn)(v.i)); });
   }
 
+  // Fields declared after this tell `fn` after each write by name.
+  TypeBuilder& whenWritten(void (*fn)(Component&)) {
+    written_ = fn;
+    return *this;
+  }
+
   TypeInfo& info() { return info_; }
 
  private:
@@ -286,6 +292,7 @@ class TypeBuilder {
     FieldInfo& f = info_.fields.back();
     f.name = name;
     f.enumNames = std::move(enumNames);
+    f.written = written_;
     fillFieldInfo<M>(f);
     return f;
   }
@@ -294,6 +301,7 @@ class TypeBuilder {
     return *this;
   }
   TypeInfo& info_;
+  void (*written_)(Component&) = nullptr;
 };
 
 // Is `&T::hook` still the one Component declares? Then T does not override it.

@@ -325,12 +325,14 @@ bool SceneBuilder::assignFields() {
         if (!p.field->set(*p.field, p.field->element(addr, i), v, err))
           return fail(p.file, p.line, p.object, where + err);
       }
+      if (p.field->written && !p.field->isStatic) p.field->written(*p.component);
       continue;
     }
     Value v;
     std::string why = convert(*p.value, *p.field, v, world_, resolve);
     if (!why.empty()) return fail(p.file, p.line, p.object, where + why);
     if (!p.field->set(*p.field, addr, v, err)) return fail(p.file, p.line, p.object, where + err);
+    if (p.field->written && !p.field->isStatic) p.field->written(*p.component);
   }
   pending_.clear();
   return true;

@@ -221,7 +221,10 @@ GameObject* World::instantiate(GameObject& original, Vec3 position, Quat rotatio
       if (!dc) continue;
       dc->enabled_ = sc->enabled_;
       for (auto& f : sc->type_->fields)
-        if (!f.isStatic) f.copy(f.address(dc), f.address(sc.get()));
+        if (!f.isStatic) {
+          f.copy(f.address(dc), f.address(sc.get()));
+          if (f.written) f.written(*dc);
+        }
       map.components.push_back({sc.get(), dc});
     }
     for (GameObject* ch : src.children_) {
@@ -261,7 +264,7 @@ GameObject* World::instantiate(GameObject& original, Vec3 position, Quat rotatio
       for (size_t i = 0; i < n; ++i) {
         void* e = f.isArray ? f.element(p, i) : p;
         Value out;
-        if (remap(f.get(f, e), out)) f.set(f, e, out, err);
+        if (remap(f.get(f, e), out) && f.set(f, e, out, err) && f.written) f.written(*dc);
       }
     }
   if (parent && parent->destroyed_) parent = nullptr;

@@ -178,7 +178,7 @@ class World {
   const std::vector<GameObject*>& persistentRoots() const { return persistentRoots_; }
   size_t objectCount() const { return objectCount_; }
   // Bumped whenever an object joins, leaves or moves in the hierarchy, turns active or
-  // inactive, or gains, loses, enables or disables a component: what mirrors the
+  // inactive, changes layer, or gains, loses, enables or disables a component: what mirrors the
   // hierarchy (the UI's layout) tells from it that none of that changed.
   uint64_t hierarchyVersion() const { return hierarchyVersion_; }
 

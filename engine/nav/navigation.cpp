@@ -85,7 +85,7 @@ void Navigation::gather(nav::BakeInput& input, nav::BakeSettings& settings, bool
     colliders.clear();
     root->getComponentsInChildren(colliders);
     for (Collider* c : colliders) {
-      if (!c->isActiveAndEnabled() || c->isTrigger || c->attachedRigidbody()) continue;
+      if (!c->isActiveAndEnabled() || c->isTrigger() || c->attachedRigidbody()) continue;
       if (!((mask >> (c->object().layer() & 31)) & 1u)) continue;
       c->appendTriangles(verts, idx);
     }

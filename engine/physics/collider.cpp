@@ -159,40 +159,41 @@ void Collider::appendTriangles(std::vector<Vec3>& vertices, std::vector<int>& in
 // ---- the shapes ----
 
 ShapeParams BoxCollider::params() const {
-  return {int(ShapeKind::Box), center, glm::max(size, Vec3(0)), 1, 0};
+  return {int(ShapeKind::Box), center(), glm::max(size_, Vec3(0)), 1, 0};
 }
 
 ShapeParams SphereCollider::params() const {
-  return {int(ShapeKind::Sphere), center, Vec3(std::max(radius, 0.f), 0, 0), 1, 0};
+  return {int(ShapeKind::Sphere), center(), Vec3(std::max(radius_, 0.f), 0, 0), 1, 0};
 }
 
 ShapeParams CapsuleCollider::params() const {
-  return {int(ShapeKind::Capsule), center, Vec3(std::max(radius, 0.f), std::max(height, 0.f), 0),
-          std::clamp(direction, 0, 2), 0};
+  return {int(ShapeKind::Capsule), center(), Vec3(std::max(radius_, 0.f), std::max(height_, 0.f), 0),
+          std::clamp(direction_, 0, 2), 0};
 }
 
 ShapeParams MeshCollider::params() const {
-  return {int(ShapeKind::Mesh), center, size, int(primitive), primitive == Primitive::Custom ? revision_ : 0};
+  return {int(ShapeKind::Mesh), center(), size_, int(primitive_), primitive_ == Primitive::Custom ? revision_ : 0};
 }
 
 void MeshCollider::setMesh(std::vector<Vec3> vertices, std::vector<int> indices) {
   vertices_ = std::move(vertices);
   indices_ = std::move(indices);
-  primitive = Primitive::Custom;
+  primitive_ = Primitive::Custom;
   ++revision_;
+  edited();
 }
 
 void MeshCollider::localMesh(std::vector<Vec3>& vertices, std::vector<int>& indices) const {
-  switch (primitive) {
+  switch (primitive_) {
     case Primitive::Plane: {
       int base = int(vertices.size());
-      float hx = size.x * 0.5f, hz = size.z * 0.5f;
+      float hx = size_.x * 0.5f, hz = size_.z * 0.5f;
       vertices.insert(vertices.end(), {{-hx, 0, -hz}, {hx, 0, -hz}, {hx, 0, hz}, {-hx, 0, hz}});
       // Facing up.
       indices.insert(indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
       break;
     }
-    case Primitive::Box: boxTriangles(Vec3(0), size * 0.5f, vertices, indices); break;
+    case Primitive::Box: boxTriangles(Vec3(0), size_ * 0.5f, vertices, indices); break;
     case Primitive::Custom: {
       int base = int(vertices.size());
       vertices.insert(vertices.end(), vertices_.begin(), vertices_.end());
@@ -206,22 +207,22 @@ void MeshCollider::localMesh(std::vector<Vec3>& vertices, std::vector<int>& indi
 
 void BoxCollider::describe(TypeBuilder<BoxCollider>& t) {
   describeColliderBase(t);
-  t.field("size", &BoxCollider::size);
+  t.field("size", &BoxCollider::size_);
 }
 
 void SphereCollider::describe(TypeBuilder<SphereCollider>& t) {
   describeColliderBase(t);
-  t.field("radius", &SphereCollider::radius);
+  t.field("radius", &SphereCollider::radius_);
 }
 
 void CapsuleCollider::describe(TypeBuilder<CapsuleCollider>& t) {
   describeColliderBase(t);
-  t.field("radius", &CapsuleCollider::radius).field("height", &CapsuleCollider::height).field("direction", &CapsuleCollider::direction);
+  t.field("radius", &CapsuleCollider::radius_).field("height", &CapsuleCollider::height_).field("direction", &CapsuleCollider::direction_);
 }
 
 void MeshCollider::describe(TypeBuilder<MeshCollider>& t) {
   describeColliderBase(t);
-  t.field("primitive", &MeshCollider::primitive, {"Plane", "Box", "Custom"}).field("size", &MeshCollider::size);
+  t.field("primitive", &MeshCollider::primitive_, {"Plane", "Box", "Custom"}).field("size", &MeshCollider::size_);
 }
 
 }  // namespace engine

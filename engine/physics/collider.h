@@ -7,8 +7,10 @@
 // pushes it. A trigger (isTrigger) never pushes or is pushed: it reports what enters,
 // stays in and leaves it, through onTriggerEnter/Stay/Exit.
 //
-// Shape fields are read every physics step, so scene data and game code may change
-// them at any time. Sizes are in the object's local space and follow its scale.
+// Shape fields may change at any time, through their setters or by name (scene data,
+// scenarios): either way the collider notes the edit and the next physics step rebuilds
+// it, so the step need not read every collider's fields. Sizes are in the object's
+// local space and follow its scale.
 // Enabling and disabling (Component::setEnabled, or the object's active flag) adds and
 // removes the collider; its contacts and trigger overlaps end with an exit event.
 #include <cstdint>
@@ -53,8 +55,10 @@ class Collider : public Component {
 
   ~Collider() override;
 
-  bool isTrigger = false;
-  Vec3 center{0};  // shape centre in the object's local space
+  bool isTrigger() const { return isTrigger_; }
+  void setTrigger(bool trigger) { isTrigger_ = trigger; edited(); }
+  Vec3 center() const { return center_; }  // shape centre in the object's local space
+  void setCenter(Vec3 center) { center_ = center; edited(); }
 
   // The body this collider belongs to (nearest Rigidbody on the object or an ancestor),
   // or nullptr for a static collider.
@@ -76,8 +80,18 @@ class Collider : public Component {
  protected:
   Collider();
   virtual ShapeParams params() const = 0;
+  // Every change to what params() or isTrigger says goes through here.
+  void edited() { edited_ = true; }
 
  private:
+  template <class T>
+  friend void describeColliderBase(TypeBuilder<T>& t);
+  static void fieldWritten(Component& c) { static_cast<Collider&>(c).edited(); }
+
+  bool isTrigger_ = false;
+  Vec3 center_{0};
+  bool edited_ = true;  // since the physics world last compared the fields with the shape
+
   friend class PhysicsWorld;
   friend class Rigidbody;
   friend struct PhysicsAccess;
@@ -120,31 +134,47 @@ class Collider : public Component {
 class BoxCollider : public Collider {
   IH_COMPONENT(BoxCollider)
  public:
-  Vec3 size{1};
+  Vec3 size() const { return size_; }
+  void setSize(Vec3 size) { size_ = size; edited(); }
 
  protected:
   ShapeParams params() const override;
+
+ private:
+  Vec3 size_{1};
 };
 
 class SphereCollider : public Collider {
   IH_COMPONENT(SphereCollider)
  public:
-  float radius = 0.5f;
+  float radius() const { return radius_; }
+  void setRadius(float radius) { radius_ = radius; edited(); }
 
  protected:
   ShapeParams params() const override;
+
+ private:
+  float radius_ = 0.5f;
 };
 
 // A capsule along local axis `direction` (0 x, 1 y, 2 z); `height` includes both caps.
 class CapsuleCollider : public Collider {
   IH_COMPONENT(CapsuleCollider)
  public:
-  float radius = 0.5f;
-  float height = 2;
-  int direction = 1;
+  float radius() const { return radius_; }
+  void setRadius(float radius) { radius_ = radius; edited(); }
+  float height() const { return height_; }
+  void setHeight(float height) { height_ = height; edited(); }
+  int direction() const { return direction_; }
+  void setDirection(int direction) { direction_ = direction; edited(); }
 
  protected:
   ShapeParams params() const override;
+
+ private:
+  float radius_ = 0.5f;
+  float height_ = 2;
+  int direction_ = 1;
 };
 
 // A triangle mesh: static level geometry. Built from a primitive (a plane or a box of
@@ -154,8 +184,10 @@ class MeshCollider : public Collider {
   IH_COMPONENT(MeshCollider)
  public:
   enum class Primitive { Plane, Box, Custom };
-  Primitive primitive = Primitive::Plane;
-  Vec3 size{10, 0, 10};  // plane: x by z; box: full extents
+  Primitive primitive() const { return primitive_; }
+  void setPrimitive(Primitive primitive) { primitive_ = primitive; edited(); }
+  Vec3 size() const { return size_; }  // plane: x by z; box: full extents
+  void setSize(Vec3 size) { size_ = size; edited(); }
 
   // Replaces the mesh (local space, three indices a triangle) and sets primitive to Custom.
   void setMesh(std::vector<Vec3> vertices, std::vector<int> indices);
@@ -166,6 +198,8 @@ class MeshCollider : public Collider {
   ShapeParams params() const override;
 
  private:
+  Primitive primitive_ = Primitive::Plane;
+  Vec3 size_{10, 0, 10};
   std::vector<Vec3> vertices_;
   std::vector<int> indices_;
   uint64_t revision_ = 0;
@@ -174,7 +208,7 @@ class MeshCollider : public Collider {
 // Fields every collider type shares; each type's describe() starts with this.
 template <class T>
 void describeColliderBase(TypeBuilder<T>& t) {
-  t.field("isTrigger", &Collider::isTrigger).field("center", &Collider::center);
+  t.whenWritten(&Collider::fieldWritten).field("isTrigger", &Collider::isTrigger_).field("center", &Collider::center_);
 }
 
 }  // namespace engine

@@ -211,7 +211,7 @@ void forEachCollider(const btCollisionObject* obj, F&& test) {
 // The collider-level tests, with access to the cached dimensions.
 struct QueryAccess {
   static bool passes(const Collider& c, uint32_t mask, TriggerHits triggers) {
-    return ((mask >> (c.layer_ & 31)) & 1u) && !(triggers == TriggerHits::Ignore && c.isTrigger);
+    return ((mask >> (c.layer_ & 31)) & 1u) && !(triggers == TriggerHits::Ignore && c.isTrigger());
   }
 
   static bool ray(const Collider& c, const btCollisionObject* obj, const btTransform& w, const btVector3& o,

@@ -77,7 +77,7 @@ ScaledCapsule scaledCapsule(const ShapeParams& p, Vec3 s) {
 
 void colliderPose(const Collider& c, Vec3& position, Quat& rotation) {
   const Transform& t = c.transform();
-  position = t.transformPoint(c.center);
+  position = t.transformPoint(c.center());
   rotation = t.rotation();
 }
 
@@ -239,7 +239,7 @@ void PhysicsWorld::Impl::removeStandalone(Collider& c) {
 void PhysicsWorld::Impl::setInterest(Collider& c, bool contacts, bool triggers) {
   c.wantsContacts_ = contacts;
   c.wantsTriggers_ = triggers;
-  bool want = c.wantsContacts_ || c.isTrigger;
+  bool want = c.wantsContacts_ || c.isTrigger();
   if (want != c.counted_) {
     interested += want ? 1 : -1;
     c.counted_ = want;
@@ -278,13 +278,13 @@ void PhysicsWorld::add(Collider& c) {
   c.poseVersion_ = ~0u;
   m.forgetInterest(c);
   c.wantsContacts_ = c.wantsTriggers_ = false;
-  c.builtTrigger_ = c.isTrigger;
+  c.builtTrigger_ = c.isTrigger();
   c.listIndex_ = m.colliders.size();
   m.colliders.push_back(&c);
   if (Rigidbody* rb = m.nearestBody(c)) {
     c.owner_ = rb;
     rb->colliders_.push_back(&c);
-    if (c.isTrigger) m.markDirty(c);
+    if (c.isTrigger()) m.markDirty(c);
     else m.detachFromBullet(*rb);
   } else {
     m.markDirty(c);
@@ -298,7 +298,7 @@ void PhysicsWorld::remove(Collider& c) {
   m.dropPairsOf(c);
   if (Rigidbody* rb = c.owner_) {
     rb->colliders_.erase(std::find(rb->colliders_.begin(), rb->colliders_.end(), &c));
-    if (!c.isTrigger || c.childIndex_ >= 0 || (rb->body_ && rb->body_->getCollisionShape() == c.shape_.get()))
+    if (!c.isTrigger() || c.childIndex_ >= 0 || (rb->body_ && rb->body_->getCollisionShape() == c.shape_.get()))
       m.detachFromBullet(*rb);
     c.owner_ = nullptr;
   }
@@ -357,7 +357,7 @@ void PhysicsWorld::add(Rigidbody& b) {
       c->owner_ = &b;
       m.forgetInterest(*c);
       b.colliders_.push_back(c);
-      if (c->isTrigger) m.markDirty(*c);
+      if (c->isTrigger()) m.markDirty(*c);
     }
     for (GameObject* ch : o->children())
       if (ch->activeInHierarchy()) walk.push_back(ch);
@@ -484,7 +484,7 @@ bool PhysicsWorld::Impl::buildShape(Collider& c) {
 }
 
 Vec3 PhysicsAccess::shapeOffset(const Collider& c) {
-  return c.kind_ == int(ShapeKind::Mesh) ? Vec3(0) : c.center;
+  return c.kind_ == int(ShapeKind::Mesh) ? Vec3(0) : c.center();
 }
 
 void PhysicsAccess::shapeWorldPose(const Collider& c, Vec3& p, Quat& q) {
@@ -506,7 +506,7 @@ void PhysicsWorld::Impl::rebuildStandalone(Collider& c) {
   obj->setUserPointer(&c);
   obj->setUserIndex(kKindCollider);
   int flags = 0, bits = 0;
-  if (c.isTrigger) {
+  if (c.isTrigger()) {
     flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     bits |= kBitTrigger;
   }
@@ -525,7 +525,7 @@ void PhysicsWorld::Impl::rebuildStandalone(Collider& c) {
   obj->setWorldTransform(toBt(p, q));
   obj->setInterpolationWorldTransform(obj->getWorldTransform());
   c.poseVersion_ = c.transform().version();
-  c.builtTrigger_ = c.isTrigger;
+  c.builtTrigger_ = c.isTrigger();
   c.childIndex_ = -1;
   c.object_ = std::move(obj);
   dynamics.addCollisionObject(c.object_.get(), groupOf(c.layer_), maskOf(c.layer_));
@@ -617,8 +617,8 @@ void PhysicsWorld::Impl::rebuildBody(Rigidbody& b) {
   int layerBits = 0, layerMask = 0;
   for (Collider* c : b.colliders_) {
     c->layer_ = c->object().layer();
-    if (c->isTrigger) {
-      if (!c->object_ || !c->built_ || c->builtTrigger_ != c->isTrigger ||
+    if (c->isTrigger()) {
+      if (!c->object_ || !c->built_ || c->builtTrigger_ != c->isTrigger() ||
           !(c->object_->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT))
         rebuildStandalone(*c);
       continue;
@@ -644,7 +644,7 @@ void PhysicsWorld::Impl::rebuildBody(Rigidbody& b) {
     b.compound_ = std::make_unique<btCompoundShape>(solids > 8, solids);
     btTransform inv = toBt(bodyPos, bodyRot).inverse();
     for (Collider* c : b.colliders_) {
-      if (c->isTrigger) continue;
+      if (c->isTrigger()) continue;
       Vec3 p;
       Quat q;
       shapeWorldPose(*c, p, q);
@@ -697,7 +697,7 @@ void PhysicsWorld::Impl::flush() {
       Collider* c = dirtyColliders[i];
       c->inDirtyList_ = false;
       c->layer_ = c->object().layer();
-      if (c->isTrigger || !c->owner_) rebuildStandalone(*c);
+      if (c->isTrigger() || !c->owner_) rebuildStandalone(*c);
       else if (!c->owner_->inBullet_) markDirty(*c->owner_);
     }
     dirtyColliders.clear();
@@ -724,22 +724,25 @@ bool sameParams(const ShapeParams& a, const ShapeParams& b) {
 }
 }  // namespace
 
-// Edits to fields, layers, shapes and hook interest.
+// Edits to fields, layers, shapes and hook interest. A collider's fields tell it when
+// they are written; its scale can only change with its pose; layers and hook interest
+// only with the hierarchy (GameObject::setLayer bumps it too).
 void PhysicsWorld::Impl::syncEdits() {
-  // Interest follows the components on the objects: unchanged while the hierarchy is.
   uint64_t hierarchy = self.world().hierarchyVersion();
-  bool recheckInterest = interestStale || hierarchy != seenHierarchy;
+  bool recheck = interestStale || hierarchy != seenHierarchy;
   interestStale = false;
   seenHierarchy = hierarchy;
   for (Collider* c : colliders) {
+    const Transform& t = c->transform();
+    bool moved = t.version() != c->poseVersion_;
+    bool edited = c->edited_;
+    if (!edited && !moved && !recheck) continue;
+    c->edited_ = false;
     int layer = c->object().layer();
-    bool changed = layer != c->layer_ || c->isTrigger != c->builtTrigger_;
+    bool changed = layer != c->layer_ || c->isTrigger() != c->builtTrigger_;
     if (!changed && c->built_) {
-      changed = !sameParams(c->params(), c->builtParams_);
-      if (!changed) {
-        const Transform& t = c->transform();
-        if (t.version() != c->poseVersion_) changed = absScale(t.lossyScale()) != c->builtScale_;
-      }
+      if (edited) changed = !sameParams(c->params(), c->builtParams_);
+      if (!changed && moved) changed = absScale(t.lossyScale()) != c->builtScale_;
     }
     if (changed) {
       c->layer_ = layer;
@@ -747,8 +750,8 @@ void PhysicsWorld::Impl::syncEdits() {
       if (c->owner_) detachFromBullet(*c->owner_);
       else markDirty(*c);
     }
-    if (recheckInterest) refreshInterest(*c);
-    setInterest(*c, c->wantsContacts_, c->wantsTriggers_);  // isTrigger may have changed
+    if (recheck) refreshInterest(*c);
+    if (recheck || edited) setInterest(*c, c->wantsContacts_, c->wantsTriggers_);  // isTrigger may have changed
   }
 }
 
@@ -805,7 +808,7 @@ void PhysicsWorld::Impl::syncPoses() {
     } else if (moved) {
       // Its only solid collider, if any, is on the body's own object.
       for (Collider* c : b->colliders_)
-        if (!c->isTrigger) c->poseVersion_ = c->transform().version();
+        if (!c->isTrigger()) c->poseVersion_ = c->transform().version();
     }
     b->poseVersion_ = v;
     b->wasActive_ = r.isActive();
@@ -838,7 +841,7 @@ void PhysicsWorld::Impl::writeBack() {
     t.setPositionAndRotation(toVec(w.getOrigin()), toQuat(w.getRotation()));
     b->poseVersion_ = t.version();
     for (Collider* c : b->colliders_)
-      if (!c->isTrigger) c->poseVersion_ = c->transform().version();
+      if (!c->isTrigger()) c->poseVersion_ = c->transform().version();
     if (!b->isKinematic) dynamics.updateSingleAabb(&r);
   }
   // Triggers riding on bodies follow them now, so queries and the next step agree.
@@ -921,7 +924,7 @@ void PhysicsWorld::Impl::collectPairs() {
       Collider* ca = colliderOf(oa, pt.m_index0);
       Collider* cb = colliderOf(ob, pt.m_index1);
       if (!ca || !cb || !ca->physics_ || !cb->physics_) continue;
-      bool trigger = ca->isTrigger || cb->isTrigger;
+      bool trigger = ca->isTrigger() || cb->isTrigger();
       if (!trigger && !(ca->wantsContacts_ || cb->wantsContacts_)) continue;
       if (!trigger && !isDynamic(ca) && !isDynamic(cb)) continue;
       Vec3 normal = toVec(pt.m_normalWorldOnB);  // from b toward a

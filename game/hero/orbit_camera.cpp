@@ -193,7 +193,7 @@ void ThirdPersonOrbitCam::ResetTargetOffsets() {
 bool ThirdPersonOrbitCam::DoubleViewingPosCheck(Vec3 checkPos, float offset) const {
   const engine::GameObject* hero = player.get();
   const auto* capsule = hero ? hero->getComponent<engine::CapsuleCollider>() : nullptr;
-  float playerFocusHeight = capsule ? capsule->height * 0.5f : 0;
+  float playerFocusHeight = capsule ? capsule->height() * 0.5f : 0;
   return ViewingPosCheck(checkPos, playerFocusHeight) && ReverseViewingPosCheck(checkPos, playerFocusHeight, offset);
 }
 
@@ -211,7 +211,7 @@ bool ThirdPersonOrbitCam::ViewingPosCheck(Vec3 checkPos, float deltaPlayerHeight
   Vec3 target = hero->transform().position() + Vec3(0, deltaPlayerHeight, 0);
   engine::RaycastHit hit;
   if (physics->raycast(checkPos, target - checkPos, relCameraPosMag, hit))
-    if (!hit.collider->isTrigger && blocks(hit.collider->object(), false)) return false;
+    if (!hit.collider->isTrigger() && blocks(hit.collider->object(), false)) return false;
   return true;
 }
 
@@ -223,7 +223,7 @@ bool ThirdPersonOrbitCam::ReverseViewingPosCheck(Vec3 checkPos, float deltaPlaye
   Vec3 origin = heroPos + Vec3(0, deltaPlayerHeight, 0);
   engine::RaycastHit hit;
   if (physics->raycast(origin, checkPos - heroPos, maxDistance, hit))
-    if (!hit.collider->isTrigger && blocks(hit.collider->object(), true)) return false;
+    if (!hit.collider->isTrigger() && blocks(hit.collider->object(), true)) return false;
   return true;
 }
 

@@ -160,7 +160,7 @@ class Duel : public GameWorld {
   void screenHero() {
     engine::GameObject& wall = *w().createObject("Screen");
     wall.transform().setPosition({0, 1, 0.7f});
-    wall.addComponent<engine::BoxCollider>()->size = Vec3(2, 2, 0.02f);
+    wall.addComponent<engine::BoxCollider>()->setSize(Vec3(2, 2, 0.02f));
   }
   // One physics step a frame, so the controllers move on between two hit tests.
   void step(int n = 1) {
@@ -243,7 +243,7 @@ TEST_F(Duel, TheOpponentAttacksOnlyWhenTheHeroStandsOnItsLineWithin2_8m) {
     if (c.blocker) {
       engine::GameObject& crate = *w().createObject("Crate");
       crate.transform().setPosition({0, 0.7f, 0});
-      crate.addComponent<engine::BoxCollider>()->size = Vec3(1, 1, 0.2f);
+      crate.addComponent<engine::BoxCollider>()->setSize(Vec3(1, 1, 0.2f));
     }
     frames(3);
     EXPECT_EQ(!opponent().attackCheck, c.attacks);

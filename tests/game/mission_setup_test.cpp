@@ -125,7 +125,7 @@ TEST_F(MissionSetup, BlowsOnTheFuelTanksSetTheOfficeAlight) {
   bullet->transform().setPosition(tanks.transform().position() + engine::Vec3(0, 0, 6));
   bullet->addComponent<engine::Rigidbody>()->isKinematic = true;
   auto& box = *bullet->addComponent<engine::SphereCollider>();
-  box.radius = 0.1f;
+  box.setRadius(0.1f);
   frames(2);
   EXPECT_FALSE(active("Mission05/FireCamera"));
   bullet->transform().setPosition(tanks.transform().position());

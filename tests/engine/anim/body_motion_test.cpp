@@ -39,7 +39,7 @@ class BodyMotionTest : public testing::Test {
     world.setService<RootMotionSink>(&sink);
     GameObject* floor = world.createObject("Floor");
     floor->transform().setPosition({0, -0.5f, 0});
-    floor->addComponent<BoxCollider>()->size = {60, 1, 60};
+    floor->addComponent<BoxCollider>()->setSize({60, 1, 60});
   }
   void TearDown() override { world.setService<RootMotionSink>(nullptr); }
 
@@ -47,9 +47,9 @@ class BodyMotionTest : public testing::Test {
     GameObject* o = world.createObject("Walker");
     o->transform().setEulerAngles({0, 90, 0});  // forward is +x
     auto* capsule = o->addComponent<CapsuleCollider>();
-    capsule->radius = 0.3f;
-    capsule->height = 1.8f;
-    capsule->center = {0, 0.9f, 0};
+    capsule->setRadius(0.3f);
+    capsule->setHeight(1.8f);
+    capsule->setCenter({0, 0.9f, 0});
     auto* body = o->addComponent<Rigidbody>();
     body->mass = 70;
     body->setFreezeRotation(true);

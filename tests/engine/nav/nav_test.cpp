@@ -37,7 +37,7 @@ class NavTest : public testing::Test {
   GameObject* solid(const char* name, Vec3 center, Vec3 size) {
     GameObject* o = world.createObject(name, level());
     o->transform().setPosition(center);
-    o->addComponent<BoxCollider>()->size = size;
+    o->addComponent<BoxCollider>()->setSize(size);
     return o;
   }
   GameObject* floor(float size = 20) { return solid("Floor", {0, -0.5f, 0}, {size, 1, size}); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
@@ -46,13 +47,13 @@ class PhysicsTest : public testing::Test {
     GameObject* o = world.createObject(name);
     o->transform().setPosition(pos);
     o->setLayer(layer(layerName));
-    o->addComponent<BoxCollider>()->size = size;
+    o->addComponent<BoxCollider>()->setSize(size);
     return o;
   }
   GameObject* ball(const char* name, Vec3 pos, float radius, bool gravity = true) {
     GameObject* o = world.createObject(name);
     o->transform().setPosition(pos);
-    o->addComponent<SphereCollider>()->radius = radius;
+    o->addComponent<SphereCollider>()->setRadius(radius);
     o->addComponent<Rigidbody>()->useGravity = gravity;
     return o;
   }
@@ -89,7 +90,7 @@ TEST_F(PhysicsTest, RayReportsTheNearestHitThatTheMaskAndTriggerRuleAllow) {
   for (const RayCase& c : cases) {
     SCOPED_TRACE(c.what);
     GameObject* nearBox = box("Near", {0, 0, 5}, {1, 1, 1}, c.nearLayer);
-    nearBox->getComponent<BoxCollider>()->isTrigger = c.nearTrigger;
+    nearBox->getComponent<BoxCollider>()->setTrigger(c.nearTrigger);
     GameObject* farBox = box("Far", {0, 0, 10}, {4, 4, 1}, "Props");
     RaycastHit hit;
     ASSERT_TRUE(pw().raycast({0, 0, 0}, {0, 0, 1}, 100, hit, c.mask, c.triggers));
@@ -112,20 +113,20 @@ TEST_F(PhysicsTest, RayDistancesMatchEachShape) {
   auto make = [&](int i) -> GameObject* {
     GameObject* o = world.createObject("Shape");
     switch (i) {
-      case 0: o->transform().setPosition({0, 0, 5}); o->addComponent<SphereCollider>()->radius = 1; break;
+      case 0: o->transform().setPosition({0, 0, 5}); o->addComponent<SphereCollider>()->setRadius(1); break;
       case 1: {  // capsule lying along x, so the ray meets its side
         o->transform().setPosition({0.3f, 0, 5});
         auto* c = o->addComponent<CapsuleCollider>();
-        c->radius = 0.5f;
-        c->height = 3;
-        c->direction = 0;
+        c->setRadius(0.5f);
+        c->setHeight(3);
+        c->setDirection(0);
         break;
       }
       case 2: {  // standing capsule below the ray, which meets its upper cap
         o->transform().setPosition({0, -0.8f, 5});
         auto* c = o->addComponent<CapsuleCollider>();
-        c->radius = 0.5f;
-        c->height = 2;
+        c->setRadius(0.5f);
+        c->setHeight(2);
         break;
       }
       case 3:  // a unit box turned 45 degrees: the ray meets an edge
@@ -142,13 +143,13 @@ TEST_F(PhysicsTest, RayDistancesMatchEachShape) {
       case 5: {  // a mesh wall (box primitive) with an offset centre
         o->transform().setPosition({0, 0, 5});
         auto* m = o->addComponent<MeshCollider>();
-        m->primitive = MeshCollider::Primitive::Box;
-        m->size = {2, 2, 2};
-        m->center = {0, 0, 1};
+        m->setPrimitive(MeshCollider::Primitive::Box);
+        m->setSize({2, 2, 2});
+        m->setCenter({0, 0, 1});
         break;
       }
       case 6:  // the origin inside a box: not hit
-        o->addComponent<BoxCollider>()->size = {2, 2, 2};
+        o->addComponent<BoxCollider>()->setSize({2, 2, 2});
         break;
     }
     return o;
@@ -181,7 +182,7 @@ TEST_F(PhysicsTest, SphereOverlapFindsOnlyMaskedLayersInCreationOrder) {
   GameObject* hitBox = world.createObject("HitBox", fighter);
   hitBox->setLayer(layer("Body"));
   hitBox->transform().setLocalPosition({0, 0, 0.5f});
-  hitBox->addComponent<SphereCollider>()->radius = 0.2f;
+  hitBox->addComponent<SphereCollider>()->setRadius(0.2f);
 
   std::vector<Collider*> out;
   pw().overlapSphere({0, 0, 0}, 1.6f, 1u << layer("Body"), out);
@@ -226,7 +227,7 @@ TEST_F(PhysicsTest, ABodyPassingThroughATriggerEntersStaysAndExits) {
   for (bool zoneEnabled : {true, false}) {
     SCOPED_TRACE(zoneEnabled ? "enabled trigger" : "disabled trigger");
     GameObject* zone = box("Zone", {0, 0, 0}, {2, 2, 2});
-    zone->getComponent<BoxCollider>()->isTrigger = true;
+    zone->getComponent<BoxCollider>()->setTrigger(true);
     zone->getComponent<BoxCollider>()->setEnabled(zoneEnabled);
     auto* zoneProbe = zone->addComponent<Probe>();
     GameObject* b = ball("Ball", {-3, 0, 0}, 0.25f, false);
@@ -264,7 +265,7 @@ TEST_F(PhysicsTest, ATriggerThatAppearsOrMovesOverASleepingBodyEntersAndExits) {
   for (bool appears : {true, false}) {
     SCOPED_TRACE(appears ? "made over the crate" : "moved over the crate");
     GameObject* zone = box("Zone", appears ? Vec3(0, 0.5f, 0) : Vec3(10, 0.5f, 0), {2, 2, 2});
-    zone->getComponent<BoxCollider>()->isTrigger = true;
+    zone->getComponent<BoxCollider>()->setTrigger(true);
     auto* probe = zone->addComponent<Probe>();
     run(0.1f);
     if (!appears) {
@@ -285,7 +286,7 @@ TEST_F(PhysicsTest, ATriggerThatAppearsOrMovesOverASleepingBodyEntersAndExits) {
 
 TEST_F(PhysicsTest, LeavingTheWorldInsideATriggerSendsExitAndComingBackEntersAgain) {
   GameObject* zone = box("Zone", {0, 0, 0}, {4, 4, 4});
-  zone->getComponent<BoxCollider>()->isTrigger = true;
+  zone->getComponent<BoxCollider>()->setTrigger(true);
   auto* zoneProbe = zone->addComponent<Probe>();
   GameObject* b = ball("Ball", {0, 0, 0}, 0.25f, false);
   run(0.1f);
@@ -505,6 +506,48 @@ TEST_F(PhysicsTest, TheCollisionMatrixFileSkipsBadLinesAndIgnoredLayersPassThrou
   run(1);
   EXPECT_LT(prop->transform().position().y, -2) << "fell through";
   EXPECT_NEAR(other->transform().position().y, 0.5f, 0.05f) << "landed";
+}
+
+// The step looks only at colliders told of an edit (setters, writes by name) or whose
+// object moved or changed layer: each way of pulling the floor away must drop the ball.
+TEST_F(PhysicsTest, EveryWayOfEditingALiveColliderTakesEffectAtTheNextStep) {
+  testing_support::TempDir dir;
+  std::string path = dir.str() + "/physics.txt";
+  std::ofstream(path) << "ignore Props Ground\n";
+  ASSERT_TRUE(pw().loadSettings(path));
+  auto byName = [](Component& c, const char* field, const Value& v) {
+    std::string error;
+    ASSERT_TRUE(c.type().findField(field)->write(&c, v, error)) << error;
+  };
+  Value far;
+  far.kind = ValueKind::Vec3;
+  far.v = {10, 0, 0};
+  struct Edit {
+    const char* what;
+    std::function<void(GameObject&)> apply;
+  };
+  const Edit edits[] = {
+      {"nothing", [](GameObject&) {}},
+      {"trigger by setter", [](GameObject& f) { f.getComponent<BoxCollider>()->setTrigger(true); }},
+      {"trigger by name", [&](GameObject& f) { byName(*f.getComponent<BoxCollider>(), "isTrigger", Value::ofBool(true)); }},
+      {"centre by name", [&](GameObject& f) { byName(*f.getComponent<BoxCollider>(), "center", far); }},
+      {"size by setter", [](GameObject& f) { f.getComponent<BoxCollider>()->setSize({1, 1, 4}); }},
+      {"layer", [&](GameObject& f) { f.setLayer(layer("Ground")); }},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.what);
+    GameObject* ground = box("Floor", {1.5f, -0.5f, 0}, {4, 1, 4});  // x from -0.5 to 3.5
+    GameObject* b = ball("Ball", {0, 0.3f, 0}, 0.25f);
+    b->setLayer(layer("Props"));
+    run(0.4f);
+    ASSERT_NEAR(b->transform().position().y, 0.25f, 0.02f) << "resting on the floor";
+    e.apply(*ground);
+    run(0.6f);
+    if (std::string(e.what) == "nothing") EXPECT_NEAR(b->transform().position().y, 0.25f, 0.02f);
+    else EXPECT_LT(b->transform().position().y, -0.5f) << "the floor is gone";
+    world.destroyImmediate(ground);
+    world.destroyImmediate(b);
+  }
 }
 
 TEST_F(PhysicsTest, SceneDataSetsBodiesAndColliders) {

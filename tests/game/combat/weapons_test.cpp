@@ -134,7 +134,7 @@ TEST_F(Weapons, DamageReceiversTakeBulletPointsAndBlastsByName) {
   // A crate of 25 points on the line of fire, 2 m out.
   engine::GameObject* crate = w().createObject("Crate");
   crate->transform().setPosition(Vec3(2, 1.1f, 0));
-  crate->addComponent<engine::BoxCollider>()->size = Vec3(0.6f);
+  crate->addComponent<engine::BoxCollider>()->setSize(Vec3(0.6f));
   auto* receiver = crate->addComponent<DamageReceiver>();
   receiver->hitPoints = 25;
   step(1);

@@ -27,7 +27,7 @@ class OrbitCamera : public HeroWorld {
     Vec3 to = heroPos() + Vec3(0, 0.9f, 0);
     engine::RaycastHit hit;
     if (!physics->raycast(from, to - from, glm::length(to - from), hit)) return true;
-    return hit.collider->isTrigger || hit.collider->object().isDescendantOf(&hero()) || &hit.collider->object() == &hero();
+    return hit.collider->isTrigger() || hit.collider->object().isDescendantOf(&hero()) || &hit.collider->object() == &hero();
   }
 };
 
