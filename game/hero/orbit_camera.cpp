@@ -13,6 +13,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/ui/ui_system.h"
 #include "game/hero/behaviour_manager.h"
+#include "game/hero/transform_manager.h"
 
 namespace game::hero {
 
@@ -50,6 +51,9 @@ void ThirdPersonOrbitCam::describe(engine::TypeBuilder<ThirdPersonOrbitCam>& t) 
       .field("defaultFOV", &ThirdPersonOrbitCam::defaultFOV)
       .field("targetFOV", &ThirdPersonOrbitCam::targetFOV)
       .field("targetMaxVerticalAngle", &ThirdPersonOrbitCam::targetMaxVerticalAngle)
+      .field("giantZoom", &ThirdPersonOrbitCam::giantZoom)
+      .field("giantShoulder", &ThirdPersonOrbitCam::giantShoulder)
+      .field("hideWithin", &ThirdPersonOrbitCam::hideWithin)
       .op("ResetTargetOffsets", &ThirdPersonOrbitCam::ResetTargetOffsets)
       .op("SetYCamOffset", &ThirdPersonOrbitCam::SetYCamOffset)
       .op("SetZCamOffset", &ThirdPersonOrbitCam::SetZCamOffset)
@@ -116,27 +120,57 @@ void ThirdPersonOrbitCam::lateUpdate() {
 
   if (engine::Camera* c = camera()) c->fieldOfView = engine::lerp(c->fieldOfView, targetFOV, engine::clamp01(dt));
 
+  giantBlend_ += ((VuraTransformManager::isVura ? 1.f : 0.f) - giantBlend_) * engine::clamp01(smooth * 0.3f * dt);
+  const float zoom = 1 + (giantZoom - 1) * giantBlend_;
+  const Vec3 pivotWant = targetPivotOffset * zoom + Vec3(giantShoulder * giantBlend_, 0, 0);
+  const Vec3 camWant = targetCamOffset * zoom;
+
   const Vec3 heroPos = hero->transform().position();
-  const Vec3 baseTempPosition = heroPos + camYRotation * targetPivotOffset;
-  float z = targetCamOffset.z;
+  const Vec3 baseTempPosition = heroPos + camYRotation * pivotWant;
+  float z = camWant.z;
   if (z <= 0) {
     // Toward the pivot by half units until the hero is seen both ways (or z passes 0).
     // The steps grow with the distance, so a far offset costs as few tries as a near one.
     const float step = std::max(0.5f, -z / kMaxPullInSteps);
     while (true) {
-      Vec3 candidate = baseTempPosition + aimRotation * Vec3(targetCamOffset.x, targetCamOffset.y, z);
+      Vec3 candidate = baseTempPosition + aimRotation * Vec3(camWant.x, camWant.y, z);
       if (z == 0 || (DoubleViewingPosCheck(candidate, std::abs(z)) && ClearOfSolids(baseTempPosition, candidate))) break;
       z += step;
       if (z > 0) break;
     }
   }
 
-  smoothPivotOffset = lerp(smoothPivotOffset, targetPivotOffset, smooth * dt);
-  smoothCamOffset = lerp(smoothCamOffset, Vec3(targetCamOffset.x, targetCamOffset.y, z), smooth * dt);
-  self.setPosition(heroPos + camYRotation * smoothPivotOffset + aimRotation * smoothCamOffset);
+  smoothPivotOffset = lerp(smoothPivotOffset, pivotWant, smooth * dt);
+  smoothCamOffset = lerp(smoothCamOffset, Vec3(camWant.x, camWant.y, z), smooth * dt);
+  const Vec3 at = heroPos + camYRotation * smoothPivotOffset + aimRotation * smoothCamOffset;
+  self.setPosition(at);
+
+  float top = heroPos.y + 2 * zoom;
+  const bool inside = std::hypot(at.x - heroPos.x, at.z - heroPos.z) < hideWithin * zoom && at.y < top;
+  if (inside != heroHidden()) hideHero(*hero, inside);
+}
+
+void ThirdPersonOrbitCam::hideHero(engine::GameObject& hero, bool hide) {
+  if (!hide) {
+    for (auto& r : hidden_)
+      if (engine::MeshRenderer* m = r.get()) m->setEnabled(true);
+    hidden_.clear();
+    return;
+  }
+  auto visit = [&](auto& self, engine::GameObject& o) -> void {
+    if (!o.activeSelf()) return;
+    for (const auto& c : o.components())
+      if (auto* m = dynamic_cast<engine::MeshRenderer*>(c.get()); m && m->enabled()) {
+        m->setEnabled(false);
+        hidden_.push_back(m);
+      }
+    for (engine::GameObject* ch : o.children()) self(self, *ch);
+  };
+  visit(visit, hero);
 }
 
 void ThirdPersonOrbitCam::onDisable() {
+  if (engine::GameObject* h = player.get(); h && heroHidden()) hideHero(*h, false);
   if (!holdingMouse_) return;
   holdingMouse_ = false;
   if (auto* input = world().service<engine::Input>()) input->holdMouse(false);

@@ -16,11 +16,20 @@
 // wall lets a test pass. The depth steps by 0.5 toward the pivot, at worst to 0 (or just
 // past it when the start is not a multiple of 0.5).
 //
+// The giant: while the hero is one (VuraTransformManager::isVura) both offsets grow by
+// `giantZoom` and the pivot moves `giantShoulder` metres to his right, eased in and out
+// at `smooth`: straight behind the broad giant the camera saw only his back, not the
+// guard he fought. Inside the body: when the camera ends within `hideWithin` metres of
+// the hero's upright axis (times the zoom), below the top of his head (a wall behind
+// pulled it in), his figure's renderers switch off until it is out again; the view was
+// all the inside of his body.
+//
 // Keyboard mode: a press of the mouse on the open view (no on-screen control under it)
 // holds the mouse until the button goes up, so a drag turns on past the window's edge
 // instead of stopping where the cursor meets it.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
@@ -60,6 +69,12 @@ class ThirdPersonOrbitCam : public engine::Component {
   float defaultFOV = 60;
   float targetFOV = 60;
   float targetMaxVerticalAngle = 30;
+  float giantZoom = 1.35f;
+  float giantShoulder = 1.3f;                   // metres to the giant's right
+  float hideWithin = 0.6f;                      // metres from the hero's axis
+
+  // Whether the hero's figure is switched off because the camera is in it.
+  bool heroHidden() const { return !hidden_.empty(); }
 
   void onCreate() override;
   void onDisable() override;
@@ -106,6 +121,10 @@ class ThirdPersonOrbitCam : public engine::Component {
   bool holdingMouse_ = false;
   uint32_t solidsMask_ = ~0u;  // what the pivot's ray meets: not characters, not shots
   bool refuseNonFinite(const char* op, engine::Vec3 v) const;
+  // Switches the hero's shown renderers off (remembering which) or those back on.
+  void hideHero(engine::GameObject& hero, bool hide);
+  float giantBlend_ = 0;  // 0 small .. 1 giant
+  std::vector<engine::Ref<engine::MeshRenderer>> hidden_;
 };
 
 // Circles its object around the target's first-frame position, about the world

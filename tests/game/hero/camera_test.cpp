@@ -4,6 +4,9 @@
 #include "tests/game/hero/hero_fixture.h"
 
 #include <cmath>
+#include <vector>
+
+#include "engine/render/components.h"
 
 namespace herotest {
 namespace {
@@ -70,6 +73,58 @@ TEST_F(OrbitCamera, WhenEveryPositionIsHiddenTheDepthEndsAtZeroOrJustPastIt) {
     yardWith(slab, c.start, 1.5f);
     EXPECT_NEAR(settledDepth(), c.end, 1e-3f);
   }
+}
+
+// A wall hard behind the hero pulls the camera into his body: his figure switches off
+// rather than showing its inside, and on again once the camera is out.
+TEST_F(OrbitCamera, ACameraPulledIntoTheHeroHidesHisFigureUntilItIsOut) {
+  yardWith(wall("Wall", -0.75f), -3.8f);
+  auto shown = [&] {
+    int on = 0, all = 0;
+    std::vector<engine::GameObject*> todo{&hero()};
+    while (!todo.empty()) {
+      engine::GameObject* o = todo.back();
+      todo.pop_back();
+      if (!o->activeInHierarchy()) continue;
+      if (auto* r = o->getComponent<engine::MeshRenderer>()) {
+        ++all;
+        on += r->enabled();
+      }
+      for (auto* c : o->children()) todo.push_back(c);
+    }
+    return std::pair{on, all};
+  };
+  const Vec3 camAt = obj("Main Camera").transform().position();
+  ASSERT_LT(std::hypot(camAt.x - heroPos().x, camAt.z - heroPos().z), cam().hideWithin) << "the camera is in him";
+  EXPECT_TRUE(cam().heroHidden());
+  EXPECT_EQ(shown().first, 0) << "no part of him drawn";
+  EXPECT_GT(shown().second, 5);
+  hero().transform().setPosition(heroPos() + Vec3(0, 0, 6));
+  step(60);
+  EXPECT_FALSE(cam().heroHidden());
+  EXPECT_EQ(shown().first, shown().second) << "every part drawn again";
+}
+
+// Behind the giant the camera stands further back and over his right shoulder: a guard
+// 3 m ahead of him is seen past his body, not hidden behind its middle.
+TEST_F(OrbitCamera, BehindTheGiantItLooksOverHisShoulderAtWhatHeFaces) {
+  yardWith("", -3.8f);
+  step(399);  // the growth's charge
+  giant().playertransformbig();
+  seconds(4);
+  ASSERT_TRUE(VuraTransformManager::isVura);
+  const Vec3 c = obj("Main Camera").transform().position();
+  const Vec3 h = heroPos();
+  EXPECT_GT(c.x - h.x, 0.7f) << "to his right (the hero faces +z, right is +x)";
+  EXPECT_LT(c.z - h.z, -4.2f) << "further back than behind the small hero";
+  const Vec3 guard = h + Vec3(0, 1.2f, 3);
+  // Where the sight line to the guard passes the giant (his z), it keeps clear of his middle.
+  const float t = (h.z - c.z) / (guard.z - c.z);
+  const Vec3 p = c + (guard - c) * t;
+  EXPECT_GT(std::abs(p.x - h.x), 0.45f);
+  giant().playertransformation();
+  seconds(4);
+  EXPECT_NEAR(obj("Main Camera").transform().position().x, heroPos().x, 0.05f) << "back behind the small hero";
 }
 
 // A far offset behind a wall still ends the frame (the pull-in takes few steps however
