@@ -32,9 +32,8 @@ void AnimationSystem::setFocus(Ref<GameObject> focus, float fullRateRadius) {
   fullRateRadius_ = fullRateRadius;
 }
 
-void AnimationSystem::animate(World&, float dt) {
-  const GameObject* focus = pictureLastFrame_ ? nullptr : focus_.get();
-  pictureLastFrame_ = false;
+void AnimationSystem::animate(World& world, float dt) {
+  const GameObject* focus = world.pictureLastFrame() ? nullptr : focus_.get();
   const Vec3 at = focus ? focus->transform().position() : Vec3(0);
   const float near2 = fullRateRadius_ * fullRateRadius_;
   ++frame_;
@@ -45,7 +44,7 @@ void AnimationSystem::animate(World&, float dt) {
     if (!a) continue;
     // The far ones take turns, so that each frame poses about as many.
     bool pose = !focus || (frame_ + unsigned(i)) % kFarStride == 0 ||
-                glm::length2(a->transform().position() - at) <= near2;
+                (a->poseIsRead() && glm::length2(a->transform().position() - at) <= near2);
     a->advance(dt, pose);
   }
   animators_.erase(std::remove_if(animators_.begin(), animators_.end(), [](const Ref<Animator>& r) { return !r; }),
@@ -53,7 +52,6 @@ void AnimationSystem::animate(World&, float dt) {
 }
 
 void AnimationSystem::beforePicture(World&) {
-  pictureLastFrame_ = true;
   for (const auto& r : animators_)
     if (Animator* a = r.get(); a && a->poseBehind_) a->poseNow();
 }

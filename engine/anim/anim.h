@@ -47,11 +47,13 @@ class RootMotionSink {
 };
 
 // Posing a figure (sampling and blending its clips, writing every joint) is most of an
-// animator's cost. With a focus set (the player's character), animators farther from it
-// than the full-rate radius are posed every kFarStride-th frame only, while nothing is
-// drawn each frame; their states, events and root motion still run every frame, and
-// every pose left behind is brought up to date before a picture (so a window, which
-// draws every frame, poses everyone every frame). Without a focus all pose every frame.
+// animator's cost, and mostly only pictures read a pose. With a focus set (the player's
+// character) and while nothing is drawn every frame, a figure is posed every frame only
+// if it is within the full-rate radius of the focus and carries something on a joint
+// (a hit box, a cape: Figure::carriesThings); the others every kFarStride-th frame.
+// States, events and root motion still run every frame, and every pose left behind is
+// brought up to date before a picture (so a window, which draws every frame, poses
+// everyone every frame). Without a focus all pose every frame.
 class AnimationSystem : public System {
  public:
   // Room for this many animators before the list grows (the steady frame never does).
@@ -63,8 +65,8 @@ class AnimationSystem : public System {
   void add(Animator& a);
   void remove(Animator& a);
   size_t animatorCount() const { return animators_.size(); }
-  // Characters within `fullRateRadius` metres of `focus` are posed every frame (their
-  // limbs' hit boxes and what hangs on their joints matter there). Empty: everyone.
+  // Figures carrying things within `fullRateRadius` metres of `focus` are posed every
+  // frame (hit boxes on their limbs matter there). Empty: everyone is.
   void setFocus(Ref<GameObject> focus, float fullRateRadius);
   const GameObject* focus() const { return focus_.get(); }
 
@@ -73,7 +75,6 @@ class AnimationSystem : public System {
   Ref<GameObject> focus_;
   float fullRateRadius_ = 0;
   unsigned frame_ = 0;
-  bool pictureLastFrame_ = false;
 };
 
 void registerTypes(TypeRegistry& registry);

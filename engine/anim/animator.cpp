@@ -257,6 +257,11 @@ void Animator::applyMotion(float dt) {
   t.setPositionAndRotation(t.position() + delta, q * t.rotation());
 }
 
+bool Animator::poseIsRead() const {
+  const auto* f = static_cast<const Figure*>(figure_.get());
+  return !f || f->carriesThings();
+}
+
 void Animator::poseNow() {
   poseBehind_ = false;
   syncController();

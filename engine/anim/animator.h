@@ -123,6 +123,8 @@ class Animator : public Component {
   // States, root motion and events; the figure posed too when `pose`.
   void advance(float dt, bool pose);
   void poseNow();
+  // Whether anything but pictures reads the figure's pose (see Figure::carriesThings).
+  bool poseIsRead() const;
 
   // Bound again whenever `controller` was assigned directly (a scene sets it before
   // onCreate; code may set it any time), even from a const query.

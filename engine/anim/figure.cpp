@@ -130,4 +130,22 @@ void Figure::applyPose(const Pose& pose) {
 
 void Figure::resetPose() { applyPose(Pose()); }
 
+bool Figure::carriesThings() const {
+  const uint64_t version = world().hierarchyVersion();
+  if (version == carriesVersion_) return carries_;
+  carriesVersion_ = version;
+  carries_ = false;
+  for (const auto& j : joints_) {
+    const GameObject* o = j.get();
+    if (!o) continue;
+    for (const GameObject* c : o->children()) {
+      if (c->destroyed() || c->name().rfind("mesh:", 0) == 0) continue;
+      bool isJoint = false;
+      for (const auto& k : joints_) isJoint = isJoint || k.get() == c;
+      if (!isJoint) return carries_ = true;
+    }
+  }
+  return false;
+}
+
 }  // namespace engine::anim

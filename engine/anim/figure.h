@@ -47,6 +47,9 @@ class Figure : public Component {
   void applyPose(const Pose& pose);
   // Back to the rest pose.
   void resetPose();
+  // Something other than the figure's own joints and parts hangs on a joint (a hit box,
+  // a cape): then more than pictures read the pose.
+  bool carriesThings() const;
 
   void onStart() override;
 
@@ -54,6 +57,8 @@ class Figure : public Component {
   std::array<Ref<GameObject>, kJointCount> joints_;
   bool built_ = false;
   bool reported_ = false;  // "no avatar" said once
+  mutable bool carries_ = false;
+  mutable uint64_t carriesVersion_ = ~uint64_t(0);  // the hierarchy version carries_ was found at
 };
 
 }  // namespace engine::anim

@@ -88,6 +88,7 @@ World::World(WorldConfig config) : config_(std::move(config)), random_(config_.s
   calls_.reserve(16384);
   sequences_.reserve(1024);
   startQueue_.reserve(4096);
+  pictureCalls_.reserve(64);
   Layers::global().loadFile(config_.contentDir + "/layers.txt");
   loadBuildOrder();
 }
@@ -519,8 +520,14 @@ void World::addSystem(System* s) {
 }
 void World::removeSystem(System* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
 void World::preparePicture() {
+  pictureFrame_ = std::max<uint64_t>(time_.frame_, 1);
   for (System* s : systems_) s->beforePicture(*this);
+  for (size_t i = 0; i < pictureCalls_.size(); ++i)
+    if (Component* c = pictureCalls_[i].first.get()) pictureCalls_[i].second(*c);
+  pictureCalls_.clear();
 }
+
+void World::atNextPicture(Component& who, void (*call)(Component&)) { pictureCalls_.emplace_back(&who, call); }
 
 void HookList::add(Component* c) {
   for (auto& g : groups_)

@@ -189,8 +189,14 @@ class World {
 
   void addSystem(System* system);
   void removeSystem(System* system);
-  // Every system's beforePicture; a renderer calls it before it draws.
+  // Every system's beforePicture, then the calls put off until a picture; a renderer
+  // calls it before it draws.
   void preparePicture();
+  // Work nothing reads but pictures, put off while none is drawn: `call` runs on `who`
+  // (if it still lives) before the next picture, once.
+  void atNextPicture(Component& who, void (*call)(Component&));
+  // The last frame (or this one) ended in a picture: a window draws every frame.
+  bool pictureLastFrame() const { return pictureFrame_ && pictureFrame_ + 1 >= time_.frame_; }
   // Services by type. Game code asks for them every frame: each type has its own slot,
   // numbered the first time the type is asked for, so a lookup is an index.
   template <class T>
@@ -300,6 +306,8 @@ class World {
   size_t objectCount_ = 0;
   uint64_t hierarchyVersion_ = 0;
   uint64_t nextSerial_ = 1;
+  uint64_t pictureFrame_ = 0;  // the frame whose end the last picture showed (0: none yet)
+  std::vector<std::pair<Ref<Component>, void (*)(Component&)>> pictureCalls_;
 
   HookList updateList_, lateList_, fixedList_, guiList_;
   bool listsDirty_ = false;

@@ -341,32 +341,39 @@ TEST_F(AnimatorTest, SceneNamingABrokenControllerDoesNotLoad) {
 
 }  // namespace
 
-// Away from the focus a figure is posed every third frame while nothing is drawn; its
-// state runs on every frame, and a picture finds it posed as a near one is.
-TEST_F(AnimatorTest, FiguresFarFromTheFocusArePosedLessOftenAndCaughtUpForAPicture) {
+// While nothing is drawn, a figure is posed every frame only near the focus and when it
+// carries something on a joint; the others every third frame. Their states run on
+// every frame, and a picture finds them posed as the near one is.
+TEST_F(AnimatorTest, FiguresNobodyReadsArePosedLessOftenAndCaughtUpForAPicture) {
   GameObject* focus = world.createObject("Focus");
   Animator* near = hero();
   Animator* far = hero();
+  Animator* bare = hero();  // near, but nothing hangs on it
   near->transform().setPosition({3, 0, 0});
   far->transform().setPosition({20, 0, 0});
-  for (Animator* a : {near, far}) a->applyRootMotion = false;
+  bare->transform().setPosition({0, 0, 2});
+  for (Animator* a : {near, far, bare}) a->applyRootMotion = false;
   auto* sys = world.service<AnimationSystem>();
   sys->setFocus(Ref<GameObject>(focus), 8);
   run(0.1f);
+  for (Animator* a : {near, far}) world.createObject("Fist", a->figure()->jointObject(Joint::HandR));
   auto spine = [](Animator* a) { return a->figure()->joint(Joint::Spine)->localRotation(); };
-  int nearMoves = 0, farMoves = 0;
+  int nearMoves = 0, farMoves = 0, bareMoves = 0;
   const int frames = 30;
   for (int i = 0; i < frames; ++i) {
-    Quat n = spine(near), f = spine(far);
+    Quat n = spine(near), f = spine(far), b = spine(bare);
     world.frame(1.f / 60);
     nearMoves += spine(near) != n;
     farMoves += spine(far) != f;
+    bareMoves += spine(bare) != b;
   }
   EXPECT_EQ(nearMoves, frames);
   EXPECT_EQ(farMoves, frames / int(AnimationSystem::kFarStride));
+  EXPECT_EQ(bareMoves, frames / int(AnimationSystem::kFarStride));
   EXPECT_FLOAT_EQ(far->normalizedTime(), near->normalizedTime()) << "the state runs every frame";
   world.preparePicture();
   EXPECT_EQ(spine(far), spine(near));
+  EXPECT_EQ(spine(bare), spine(near));
   // Drawn every frame (a window): everyone is posed every frame.
   for (int i = 0; i < 5; ++i) {
     world.frame(1.f / 60);
@@ -380,5 +387,6 @@ TEST_F(AnimatorTest, FiguresFarFromTheFocusArePosedLessOftenAndCaughtUpForAPictu
   for (int i = 0; i < 4; ++i) {
     world.frame(1.f / 60);
     EXPECT_EQ(spine(far), spine(near));
+    EXPECT_EQ(spine(bare), spine(near));
   }
 }

@@ -88,6 +88,12 @@ TEST_F(LookTest, TheHerosCapeHangsBehindAndTrailsWhenItMoves) {
   const float segment = cape->length / float(hem);
   for (int i = 1; i <= hem; ++i)
     EXPECT_NEAR(glm::length(cape->node(i) - cape->node(i - 1)), segment, 0.01f) << "the cloth does not stretch";
+  // A picture shows the pieces where the cloth is now (they may wait for one to be placed).
+  w().preparePicture();
+  for (int i = 0; i < hem; ++i) {
+    Vec3 mid = (cape->node(i) + cape->node(i + 1)) * 0.5f;
+    EXPECT_LT(glm::distance(cape->object().children()[size_t(i)]->transform().position(), mid), 1e-4f) << "piece " << i;
+  }
 }
 
 // Blows pitch and twist the back joint the cape hangs from: the cloth must still hang
