@@ -85,6 +85,7 @@ class NavMeshAgent : public Component {
   // crowd: a walker asks for the same goal every frame.
   bool askKnown_ = false;
   Vec3 asked_{0}, askedAt_{0};
+  uint64_t askedRef_ = 0;  // the polygon askedAt_ lies on
   float askedRadius_ = 0;
   bool idle() const { return !hasDestination_ || arrived_ || stopped_; }
 };

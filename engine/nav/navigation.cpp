@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -370,11 +371,16 @@ bool Navigation::requestDestination(NavMeshAgent& a, Vec3 target) {
     return true;
   uint64_t ref;
   Vec3 at;
+  const bool wasKnown = walking && a.askKnown_ && a.radius == a.askedRadius_;
   a.askKnown_ = false;
-  if (!nearestWide(target, a.radius, ref, at)) return false;
+  // A goal that moved a little (a follower's) usually still stands over the polygon the
+  // last one came to, within a step's height: that polygon is the one the nearest-point
+  // search would pick, without searching.
+  if (!(wasKnown && overLastPoly(a, target, ref, at)) && !nearestWide(target, a.radius, ref, at)) return false;
   a.askKnown_ = true;
   a.asked_ = target;
   a.askedAt_ = at;
+  a.askedRef_ = ref;
   a.askedRadius_ = a.radius;
   // Followers ask every frame for a goal that moved a little: slide the end of the
   // current corridor there instead of planning again (a full request is a new search).
@@ -392,6 +398,21 @@ bool Navigation::requestDestination(NavMeshAgent& a, Vec3 target) {
   a.hasDestination_ = true;
   a.arrived_ = false;
   if (!a.stopped_) crowd_->requestMoveTarget(a.handle_.index, ref, f3(at));
+  return true;
+}
+
+bool Navigation::overLastPoly(const NavMeshAgent& a, Vec3 target, uint64_t& ref, Vec3& out) const {
+  const dtPolyRef last = dtPolyRef(a.askedRef_);
+  if (!last || glm::distance(target, a.asked_) > kSlideLimit) return false;
+  const dtMeshTile* tile = nullptr;
+  const dtPoly* poly = nullptr;
+  if (dtStatusFailed(mesh_->getTileAndPolyByRef(last, &tile, &poly))) return false;
+  float pt[3];
+  bool over = false;
+  if (dtStatusFailed(query_->closestPointOnPoly(last, f3(target), pt, &over)) || !over) return false;
+  if (std::fabs(pt[1] - target.y) > tile->header->walkableClimb) return false;
+  ref = last;
+  out = v3(pt);
   return true;
 }
 

@@ -99,6 +99,9 @@ class Navigation {
  private:
   bool nearest(Vec3 p, Vec3 halfExtents, uint64_t& ref, Vec3& out) const;
   bool nearestWide(Vec3 p, float radius, uint64_t& ref, Vec3& out) const;
+  // `target` near the agent's last goal and over the polygon that goal came to, within
+  // the mesh's climb height: that polygon and the point on it.
+  bool overLastPoly(const NavMeshAgent& a, Vec3 target, uint64_t& ref, Vec3& out) const;
   void gather(nav::BakeInput& input, nav::BakeSettings& settings, bool& anySurface) const;
   bool install(std::vector<unsigned char>& data);
   void join(NavMeshAgent& a);
