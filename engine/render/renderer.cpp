@@ -38,7 +38,7 @@ uniform mat4 uShadowMatrix;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
-out vec4 vShadow;
+out vec3 vShadow;  // the sun's projection is orthographic: no divide
 // What is the same over an instance is not interpolated: a software rasteriser sets up
 // every interpolated value of every triangle on the thread that draws.
 flat out vec4 vColor;
@@ -54,8 +54,7 @@ void main() {
   vColor = iColor;
   vEmissive = iEmissive;
   vSpec = iSpec.xy;
-  // Emissive alpha carries flags: 1 unlit, 2 mesh texture coordinates (else box),
-  // 4 textured.
+  // Emissive alpha carries flags: 1 unlit, 2 mesh texture coordinates (else box).
   if (mod(iEmissive.a + 0.5, 4.0) >= 2.0) {
     vUv = aUv * iSpec.zw;
   } else {
@@ -66,7 +65,7 @@ void main() {
     vec2 uv = a.x >= a.y && a.x >= a.z ? vec2(p.z, -p.y) : a.y >= a.z ? p.xz : vec2(p.x, -p.y);
     vUv = uv * iSpec.zw;
   }
-  vShadow = uShadowMatrix * w;
+  vShadow = (uShadowMatrix * w).xyz;
   gl_Position = uViewProj * w;
 }
 )";
@@ -77,7 +76,7 @@ precision highp sampler2DShadow;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
-in vec4 vShadow;
+in vec3 vShadow;
 flat in vec4 vColor;
 flat in vec4 vEmissive;
 flat in vec2 vSpec;
@@ -91,29 +90,32 @@ uniform float uShadowStrength;
 uniform float uShadowTexel;
 uniform sampler2DShadow uShadowMap;
 uniform vec3 uFogColor;
-uniform vec3 uFog;  // start, end, on
+uniform vec2 uFog;  // start, 1 / (end - start); 0 0 for none
 out vec4 fragColor;
+// A software rasteriser runs both sides of every branch for the whole block of pixels,
+// so nothing here is skipped by a test: each operation is paid on every pixel drawn.
 float sunVisible() {
-  vec3 p = vShadow.xyz / vShadow.w;
-  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  vec3 p = vShadow;
+  float inside = float(all(lessThan(abs(p.xy - 0.5), vec2(0.5))) && p.z < 1.0);
 #if SHADOW_SAMPLES == 1
-  return texture(uShadowMap, p);
+  float s = texture(uShadowMap, p);
 #else
   float t = uShadowTexel;
   float s = texture(uShadowMap, vec3(p.xy + vec2(-t, -t), p.z));
   s += texture(uShadowMap, vec3(p.xy + vec2(t, -t), p.z));
   s += texture(uShadowMap, vec3(p.xy + vec2(-t, t), p.z));
   s += texture(uShadowMap, vec3(p.xy + vec2(t, t), p.z));
-  return s * 0.25;
+  s *= 0.25;
 #endif
+  return mix(1.0, s, inside);
 }
 void main() {
+  // Untextured surfaces sample a white texel: cheaper than choosing not to fetch.
+  vec3 albedo = vColor.rgb * texture(uAlbedo, vUv).rgb;
+  // One square root serves the view direction and the fog's distance.
+  vec3 toCamera = uCameraPos - vWorld;
+  float invDistance = inversesqrt(max(dot(toCamera, toCamera), 1e-12));
   vec3 rgb;
-  // Untextured runs skip the fetch: a software rasteriser pays for every one. The
-  // derivatives are taken outside the branch, where every pixel of a quad has them.
-  vec2 uvDx = dFdx(vUv), uvDy = dFdy(vUv);
-  vec3 albedo = vColor.rgb;
-  if (vEmissive.a >= 3.5) albedo *= textureGrad(uAlbedo, vUv, uvDx, uvDy).rgb;
   if (mod(vEmissive.a + 0.5, 2.0) >= 1.0) {
     rgb = albedo;
   } else {
@@ -123,16 +125,12 @@ void main() {
     float ndl = max(dot(n, l), 0.0);
     float sun = 1.0;
     if (uShadowOn == 1 && ndl > 0.0) sun = 1.0 - uShadowStrength * (1.0 - sunVisible());
-    vec3 v = normalize(uCameraPos - vWorld);
-    vec3 h = normalize(l + v);
+    vec3 h = normalize(l + toCamera * invDistance);
     float highlight = ndl > 0.0 ? vSpec.x * pow(max(dot(n, h), 0.0), vSpec.y) : 0.0;
     rgb = albedo * (uAmbient + uLightColor * ndl * sun) + uLightColor * highlight * sun + vEmissive.rgb;
   }
-  if (uFog.z > 0.5) {
-    float f = clamp((distance(vWorld, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
-    rgb = mix(rgb, uFogColor, f);
-  }
-  fragColor = vec4(rgb, vColor.a);
+  float f = clamp((1.0 / invDistance - uFog.x) * uFog.y, 0.0, 1.0);
+  fragColor = vec4(mix(rgb, uFogColor, f), vColor.a);
 }
 )";
 
@@ -383,7 +381,7 @@ void linkSky(SkyProgram& sp, const char* vs, const char* fs, const char* what) {
 struct Instance {
   Mat4 model;
   Vec4 color;
-  Vec4 emissive;  // rgb added light, a = flags: 1 unlit, 2 mesh texture coordinates, 4 textured
+  Vec4 emissive;  // rgb added light, a = flags: 1 unlit, 2 mesh texture coordinates
   Vec4 shine;     // specular strength, shininess, texture tiling u, v
 };
 static_assert(sizeof(Instance) == 112);
@@ -1161,7 +1159,7 @@ void Renderer::drawScene() {
       Instance& in = g.gathered.emplace_back();
       in.model = model;
       in.color = c.vec();
-      float flags = m ? (m->unlit ? 1.f : 0.f) + (m->meshUv ? 2.f : 0.f) + (tex ? 4.f : 0.f) : 0.f;
+      float flags = m ? (m->unlit ? 1.f : 0.f) + (m->meshUv ? 2.f : 0.f) : 0.f;
       in.emissive = m ? Vec4(m->emissive.r, m->emissive.g, m->emissive.b, flags) : Vec4(0);
       in.emissive += Vec4(Vec3(std::clamp(r->flash, 0.f, 1.f)), 0);
       in.shine = m ? Vec4(m->specular, std::max(m->shininess, 1.f), m->tiling.x, m->tiling.y) : Vec4(0.15f, 24, 1, 1);
@@ -1292,7 +1290,7 @@ void Renderer::drawScene() {
   glUniform1i(g.lit.shadowMap, 0);
   Fog* fog = Fog::current(world_);
   glUniform3f(g.lit.fogColor, fog ? fog->color.r : 0, fog ? fog->color.g : 0, fog ? fog->color.b : 0);
-  glUniform3f(g.lit.fog, fog ? fog->start : 0, fog ? fog->end : 0, fog ? 1.f : 0.f);
+  glUniform2f(g.lit.fog, fog ? fog->start : 0, fog ? 1.f / std::max(fog->end - fog->start, 1e-3f) : 0.f);
   glUniform1i(g.lit.albedo, 1);
   auto drawLit = [&](uint64_t key, size_t first, size_t count) {
     bindTexture(key);
