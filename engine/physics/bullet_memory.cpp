@@ -1,6 +1,7 @@
 #include "engine/physics/bullet_memory.h"
 
 #include <LinearMath/btAlignedAllocator.h>
+#include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,11 @@ constexpr size_t kHeader = 16;  // keeps payloads 16-byte aligned; holds the siz
 constexpr size_t kSmallest = 16, kLargest = 64 * 1024;
 constexpr int kClasses = 13;  // 16 B .. 64 KiB, powers of two
 constexpr size_t kSlab = 256 * 1024;
+// Slabs are cut in order from one reserved range, so blocks lie in the order Bullet
+// asked for them whatever the rest of the program allocated: Bullet orders some tree
+// nodes by address, and through them contact pairs and the solver, so the same seed
+// must not depend on the heap. Pages are only taken when touched.
+constexpr size_t kReserve = size_t(256) * 1024 * 1024;
 
 struct FreeBlock {
   FreeBlock* next;
@@ -24,15 +30,31 @@ struct FreeBlock {
 struct Pool {
   std::mutex lock;
   FreeBlock* free[kClasses] = {};
-  std::vector<std::pair<uintptr_t, uintptr_t>> slabs;  // [begin, end) of every slab
+  uintptr_t begin = 0, end = 0;  // the reserved range; slabs are cut from its start
+  uintptr_t cut = 0;             // where the next slab starts
+  std::vector<std::pair<uintptr_t, uintptr_t>> spill;  // slabs from the heap once the range is used up
   uint8_t* carve = nullptr;  // the rest of the newest slab
   size_t left = 0;
 
+  Pool() {
+    void* range = mmap(nullptr, kReserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (range != MAP_FAILED) begin = cut = reinterpret_cast<uintptr_t>(range), end = begin + kReserve;
+  }
   bool owns(const void* p) const {
     auto a = reinterpret_cast<uintptr_t>(p);
-    for (auto& [b, e] : slabs)
+    if (a >= begin && a < end) return true;
+    for (auto& [b, e] : spill)
       if (a >= b && a < e) return true;
     return false;
+  }
+  uint8_t* newSlab() {
+    if (end - cut >= kSlab) {
+      cut += kSlab;
+      return reinterpret_cast<uint8_t*>(cut - kSlab);
+    }
+    auto* slab = static_cast<uint8_t*>(std::aligned_alloc(16, kSlab));
+    if (slab) spill.push_back({reinterpret_cast<uintptr_t>(slab), reinterpret_cast<uintptr_t>(slab) + kSlab});
+    return slab;
   }
 };
 
@@ -58,9 +80,8 @@ void* allocate(size_t n) {
   }
   const size_t block = kHeader + (kSmallest << c);
   if (p.left < block) {
-    p.carve = static_cast<uint8_t*>(std::aligned_alloc(16, kSlab));
+    p.carve = p.newSlab();
     if (!p.carve) return nullptr;
-    p.slabs.push_back({reinterpret_cast<uintptr_t>(p.carve), reinterpret_cast<uintptr_t>(p.carve) + kSlab});
     p.left = kSlab;
   }
   uint8_t* at = p.carve;
