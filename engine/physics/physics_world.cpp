@@ -758,6 +758,9 @@ void PhysicsWorld::Impl::syncEdits() {
 void PhysicsWorld::Impl::syncSettings() {
   for (Rigidbody* b : bodies) {
     if (!b->body_) continue;
+    if (b->settingsSeen_ && b->applied_ == b->seenApplied_ &&
+        std::memcmp(b->settingsBytes(), b->seenSettings_, Rigidbody::kSettingsBytes) == 0)
+      continue;
     if (b->isKinematic != b->applied_.isKinematic) {
       detachFromBullet(*b);  // the pair filter must see the change: re-add
       continue;
@@ -766,6 +769,9 @@ void PhysicsWorld::Impl::syncSettings() {
     if (std::max(b->mass, 1e-3f) != a.mass || std::max(b->drag, 0.f) != a.drag ||
         std::max(b->angularDrag, 0.f) != a.angularDrag || b->useGravity != a.useGravity || b->freezeBits() != a.freeze)
       applySettings(*b);
+    std::memcpy(b->seenSettings_, b->settingsBytes(), Rigidbody::kSettingsBytes);
+    b->seenApplied_ = b->applied_;
+    b->settingsSeen_ = true;
   }
 }
 

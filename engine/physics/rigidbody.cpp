@@ -2,6 +2,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cstdlib>
+
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics_internal.h"
@@ -22,7 +24,10 @@ void PhysicsAccess::prepare(Rigidbody& b) {
   b.physics_->impl_->applySettings(b);
 }
 
-Rigidbody::Rigidbody() = default;
+Rigidbody::Rigidbody() {
+  // settingsBytes() spans the settings fields; folded away while they stay together.
+  if (reinterpret_cast<const unsigned char*>(&freezeRotationZ) + 1 != settingsBytes() + kSettingsBytes) std::abort();
+}
 
 Rigidbody::~Rigidbody() {
   if (physics_) physics_->remove(*this);

@@ -93,7 +93,15 @@ class Rigidbody : public Component {
     float mass = -1, drag = -1, angularDrag = -1;
     bool useGravity = false, isKinematic = false;
     uint8_t freeze = 0xff;
+    friend bool operator==(const Applied&, const Applied&) = default;
   };
+  // The settings fields (mass to freezeRotationZ, declared together) as bytes, and what
+  // was applied, as the last step saw them: an untouched body costs the step one compare.
+  static constexpr size_t kSettingsBytes = 3 * sizeof(float) + 8 * sizeof(bool);
+  const unsigned char* settingsBytes() const { return reinterpret_cast<const unsigned char*>(&mass); }
+  unsigned char seenSettings_[kSettingsBytes] = {};
+  Applied seenApplied_;
+  bool settingsSeen_ = false;
   uint8_t freezeBits() const {
     return uint8_t(freezePositionX | freezePositionY << 1 | freezePositionZ << 2 | freezeRotationX << 3 |
                    freezeRotationY << 4 | freezeRotationZ << 5);
