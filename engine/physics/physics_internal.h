@@ -104,6 +104,13 @@ struct PhysicsWorld::Impl {
   };
   std::vector<Pair> prev, cur;
   std::vector<Event> events;
+
+  // Per body, by list index, for the triggers riding on it: how the step moved it
+  // (kStill; kCarried: from poseBefore, its pose entering the step, kept for awake and
+  // moved bodies; kPlaced: woken by the step, so from a pose not kept).
+  enum : uint8_t { kStill, kCarried, kPlaced };
+  std::vector<uint8_t> stepMove;
+  std::vector<btTransform> poseBefore;
   int dispatching = 0;
 
   // ---- query scratch ----
@@ -145,6 +152,9 @@ struct PhysicsWorld::Impl {
   // A collider with a Bullet object of its own (a trigger, or one on no body) to where
   // its transform is now, if that moved.
   void followTransform(Collider& c);
+  // A trigger on a body the step carried goes along with it (its transform, which the
+  // next step reads, is left to be worked out when something asks).
+  void carryRider(Collider& c, const btTransform& before, const btTransform& after);
   void collectPairs();
   void dispatchEvents();
   void dropPairsOf(Collider& c);

@@ -777,6 +777,7 @@ void PhysicsWorld::Impl::syncSettings() {
 
 // Poses: transforms written by the game move bodies and their parts.
 void PhysicsWorld::Impl::syncPoses() {
+  if (poseBefore.size() < bodies.size()) poseBefore.resize(bodies.capacity());
   for (Rigidbody* b : bodies) {
     if (!b->inBullet_) continue;
     btRigidBody& r = *b->body_;
@@ -818,6 +819,9 @@ void PhysicsWorld::Impl::syncPoses() {
     }
     b->poseVersion_ = v;
     b->wasActive_ = r.isActive();
+    // What riders were placed against: the transform, which a move has not reached yet.
+    if (b->hasMovePosition_ || b->hasMoveRotation_) poseBefore[b->listIndex_] = toBt(t.position(), t.rotation());
+    else if (b->wasActive_) poseBefore[b->listIndex_] = r.getWorldTransform();
     b->stepVelocity_ = toVec(r.getLinearVelocity());
     b->stepAngularVelocity_ = toVec(r.getAngularVelocity());
   }
@@ -835,13 +839,21 @@ void PhysicsWorld::Impl::followTransform(Collider& c) {
   if (!c.owner_) wakeStatic(c);
 }
 
+void PhysicsWorld::Impl::carryRider(Collider& c, const btTransform& before, const btTransform& after) {
+  c.object_->setWorldTransform(after * before.inverseTimes(c.object_->getWorldTransform()));
+  dynamics.updateSingleAabb(c.object_.get());
+}
+
 void PhysicsWorld::Impl::writeBack() {
+  stepMove.assign(bodies.size(), kStill);
   for (Rigidbody* b : bodies) {
     if (!b->inBullet_) continue;
     btRigidBody& r = *b->body_;
-    bool write = b->isKinematic ? (b->hasMovePosition_ || b->hasMoveRotation_) : (b->wasActive_ || r.isActive());
+    bool placed = b->hasMovePosition_ || b->hasMoveRotation_;
+    bool write = b->isKinematic ? placed : (b->wasActive_ || r.isActive());
     b->hasMovePosition_ = b->hasMoveRotation_ = false;
     if (!write) continue;
+    stepMove[b->listIndex_] = placed || b->wasActive_ ? kCarried : kPlaced;
     const btTransform& w = r.getWorldTransform();
     Transform& t = b->transform();
     t.setPositionAndRotation(toVec(w.getOrigin()), toQuat(w.getRotation()));
@@ -850,9 +862,16 @@ void PhysicsWorld::Impl::writeBack() {
       if (!c->isTrigger()) c->poseVersion_ = c->transform().version();
     if (!b->isKinematic) dynamics.updateSingleAabb(&r);
   }
-  // Triggers riding on bodies follow them now, so queries and the next step agree.
-  for (Collider* c : colliders)
-    if (c->object_ && c->owner_) followTransform(*c);
+  // Triggers riding on bodies follow them now, so queries before the next step agree.
+  // Most ride on limbs that the next frame's animation moves anyway: carried along with
+  // their body, they leave their transforms to be worked out when read (the next step
+  // places them from those again).
+  for (Collider* c : colliders) {
+    if (!c->object_ || !c->owner_) continue;
+    size_t i = c->owner_->listIndex_;
+    if (stepMove[i] == kCarried) carryRider(*c, poseBefore[i], c->owner_->body_->getWorldTransform());
+    else if (stepMove[i] == kPlaced) followTransform(*c);
+  }
 }
 
 void PhysicsWorld::step(float dt) {

@@ -446,6 +446,42 @@ TEST_F(PhysicsTest, TransformsAndBodiesStayInStepBothWays) {
 
 // Kinematic bodies that stand still sleep, and let what rests on them sleep; moving
 // one wakes both.
+// A trigger on a child of a moving body (a fist on a thrown guard, on a walking hero)
+// is where its transform says after every step, for queries made before the next one.
+TEST_F(PhysicsTest, ATriggerRidingAMovingBodyIsFoundWhereItsTransformSays) {
+  floor();
+  for (bool kinematic : {false, true}) {
+    SCOPED_TRACE(kinematic ? "kinematic, moved by movePosition" : "dynamic, tumbling");
+    GameObject* body = box("Body", {0, 3, 0}, {1, 1, 1});
+    auto* rb = body->addComponent<Rigidbody>();
+    rb->isKinematic = kinematic;
+    GameObject* fist = world.createObject("Fist");
+    fist->setParent(body);
+    fist->setLayer(layer("Props"));
+    fist->transform().setLocalPosition({1.2f, 0.3f, 0});
+    auto* trigger = fist->addComponent<SphereCollider>();
+    trigger->setRadius(0.2f);
+    trigger->setTrigger(true);
+    world.frame(0.02f);
+    rb->setVelocity({2, 0, 1});
+    rb->setAngularVelocity({1, 4, 2});
+    for (int i = 0; i < 60; ++i) {
+      if (kinematic) {
+        rb->movePosition({0.05f * float(i), 3, 0});
+        rb->moveRotation(glm::angleAxis(0.1f * float(i), glm::normalize(Vec3(1, 2, 0))));
+      }
+      world.frame(0.02f);
+      Vec3 at = fist->transform().position();
+      RaycastHit hit;
+      ASSERT_TRUE(pw().raycast(at + Vec3(0, 0, -3), {0, 0, 1}, 6, hit, 1u << layer("Props"))) << "frame " << i;
+      ASSERT_EQ(&hit.collider->object(), fist) << "frame " << i;
+      EXPECT_NEAR(hit.distance, 3 - 0.2f, 1e-3f) << "frame " << i;
+    }
+    EXPECT_GT(glm::length(body->transform().position() - Vec3(0, 3, 0)), 1) << "it moved";
+    world.destroyImmediate(body);
+  }
+}
+
 TEST_F(PhysicsTest, AKinematicLiftAsleepUnderACrateWakesAndCarriesItWhenMoved) {
   for (bool byMovePosition : {false, true}) {
     SCOPED_TRACE(byMovePosition ? "movePosition" : "transform");
