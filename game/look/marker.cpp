@@ -64,11 +64,18 @@ void HoverOver::lateUpdate() {
     if (w.x * w.x + w.z * w.z < 1e-8f) return;
   }
   way_ = glm::normalize(w);
+  // Face up for a way ahead or back (rolled, it would show as an upright bar), turned
+  // to the camera the more the way goes across the view.
   Vec3 up(0, 1, 0);
   if (engine::Camera* cam = engine::Camera::current(world())) {
     const Vec3 to = cam->transform().position() - mesh->transform().position();
     const Vec3 across = to - way_ * glm::dot(to, way_);
-    if (glm::dot(across, across) > 1e-6f) up = glm::normalize(across);
+    const float side = glm::dot(way_, cam->transform().right());
+    if (glm::dot(across, across) > 1e-6f) {
+      const Vec3 rolled = glm::normalize(across);
+      up = glm::normalize(up + (rolled - up) * (side * side));
+      up = glm::normalize(up - way_ * glm::dot(up, way_));
+    }
   }
   mesh->transform().setRotation(engine::quatLookRotation(way_, up));
 }

@@ -19,9 +19,11 @@ namespace game::look {
 // `face` (the arrow's mesh, a child) points level, along the ground, the way the
 // hero would walk to the target: toward the next corner of the navigation mesh's path
 // from `follow` to the pod's target (round a building, not through it), or straight at
-// the target off the mesh. It is rolled about its length toward the drawing camera, so
-// for a way to the left or right its flat top faces the camera and reads at once; a
-// nose pitched up to show the face (as once) left a near target's side hard to tell.
+// the target off the mesh. The more the way runs across the view, the more it is rolled
+// about its length toward the drawing camera, so for a way to the left or right its flat
+// top faces the camera and reads at once, while for a way ahead it lies face up (rolled,
+// it showed as an upright bar); a nose pitched up to show the face (as once) left a
+// near target's side hard to tell.
 // The path is looked up again every `repath` seconds, or when the target changes.
 // (Place this component after the one that turns the object: hooks run in that order.)
 class HoverOver : public engine::Component {

@@ -179,21 +179,25 @@ TEST_F(LookTest, TheGuideArrowPointsLevelTheWayAndShowsItsFaceToTheCamera) {
   auto flat = [](Vec3 v) { return glm::normalize(Vec3(v.x, 0, v.z)); };
   const struct {
     const char* where;
-    Vec3 way;  // in the hero's frame: x right, z ahead
+    Vec3 way;  // in the camera's frame: x right, z ahead
     float near;
   } cases[] = {{"ahead", {0, 0, 1}, 20}, {"to the right", {1, 0, 0}, 20}, {"ahead left", {-1, 0, 1}, 20},
                {"near, to the left", {-1, 0, 0.3f}, 4}, {"near, behind right", {1, 0, -1}, 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
-    const Vec3 way = glm::normalize(hero.right() * c.way.x + hero.forward() * c.way.z);
+    engine::Transform& view = obj("Main Camera").transform();
+    const Vec3 way = glm::normalize(flat(view.right()) * c.way.x + flat(view.forward()) * c.way.z);
     target->transform().setPosition(hero.position() + way * c.near + Vec3(0, -0.85f, 0));
     frames(2);
     EXPECT_NEAR(arrow.forward().y, 0, 0.01f) << "level: its nose neither up nor down";
     EXPECT_GT(glm::dot(flat(arrow.forward()), way), 0.99f) << "along the ground to the target";
-    if (c.way.z < 0.9f) {
-      const Vec3 toCamera = glm::normalize(obj("Main Camera").transform().position() - arrow.position());
+    const Vec3 toCamera = glm::normalize(obj("Main Camera").transform().position() - arrow.position());
+    const float across = std::abs(glm::normalize(c.way).x);
+    if (across > 0.9f) {
       EXPECT_GT(glm::dot(arrow.up(), toCamera), 0.6f) << "its flat top faces the camera, not its edge";
     }
+    if (across < 0.1f) EXPECT_GT(arrow.up().y, 0.95f) << "face up, not an upright bar";
+    EXPECT_GT(arrow.up().y, 0.f) << "never upside down";
   }
 }
 
