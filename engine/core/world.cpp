@@ -523,11 +523,21 @@ void World::preparePicture() {
   pictureFrame_ = std::max<uint64_t>(time_.frame_, 1);
   for (System* s : systems_) s->beforePicture(*this);
   for (size_t i = 0; i < pictureCalls_.size(); ++i)
-    if (Component* c = pictureCalls_[i].first.get()) pictureCalls_[i].second(*c);
+    if (Component* c = pictureCalls_[i].who.get()) {
+      *pictureCalls_[i].waiting = false;
+      pictureCalls_[i].call(*c);
+    }
   pictureCalls_.clear();
 }
 
-void World::atNextPicture(Component& who, void (*call)(Component&)) { pictureCalls_.emplace_back(&who, call); }
+void World::forPictures(Component& who, bool& waiting, void (*call)(Component&)) {
+  if (pictureLastFrame()) {
+    call(who);
+  } else if (!waiting) {
+    waiting = true;
+    pictureCalls_.push_back({Ref<Component>(&who), &waiting, call});
+  }
+}
 
 void HookList::add(Component* c) {
   for (auto& g : groups_)

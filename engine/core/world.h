@@ -192,9 +192,10 @@ class World {
   // Every system's beforePicture, then the calls put off until a picture; a renderer
   // calls it before it draws.
   void preparePicture();
-  // Work nothing reads but pictures, put off while none is drawn: `call` runs on `who`
-  // (if it still lives) before the next picture, once.
-  void atNextPicture(Component& who, void (*call)(Component&));
+  // Work nothing reads but pictures: `call` runs on `who` now when the last frame ended
+  // in a picture (a window draws every frame), else once before the next picture, if
+  // `who` still lives then. `waiting` (the caller's) is true while it is put off.
+  void forPictures(Component& who, bool& waiting, void (*call)(Component&));
   // The last frame (or this one) ended in a picture: a window draws every frame.
   bool pictureLastFrame() const { return pictureFrame_ && pictureFrame_ + 1 >= time_.frame_; }
   // Services by type. Game code asks for them every frame: each type has its own slot,
@@ -307,7 +308,12 @@ class World {
   uint64_t hierarchyVersion_ = 0;
   uint64_t nextSerial_ = 1;
   uint64_t pictureFrame_ = 0;  // the frame whose end the last picture showed (0: none yet)
-  std::vector<std::pair<Ref<Component>, void (*)(Component&)>> pictureCalls_;
+  struct PictureCall {
+    Ref<Component> who;
+    bool* waiting;
+    void (*call)(Component&);
+  };
+  std::vector<PictureCall> pictureCalls_;
 
   HookList updateList_, lateList_, fixedList_, guiList_;
   bool listsDirty_ = false;

@@ -144,18 +144,8 @@ void Cape::lateUpdate() {
       prev_[size_t(i)] += shift;
     }
   }
-  // Only pictures read the cloth's parts: while none is drawn, they are placed once
-  // before the next.
-  if (world().pictureLastFrame()) {
-    place();
-  } else if (!placeQueued_) {
-    placeQueued_ = true;
-    world().atNextPicture(*this, [](engine::Component& c) {
-      auto& cape = static_cast<Cape&>(c);
-      cape.placeQueued_ = false;
-      cape.place();
-    });
-  }
+  // Only pictures read the cloth's parts.
+  world().forPictures(*this, placeWaiting_, [](engine::Component& c) { static_cast<Cape&>(c).place(); });
 }
 
 }  // namespace game::look

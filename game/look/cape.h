@@ -49,7 +49,7 @@ class Cape : public engine::Component {
   void followHeading();  // heading_ from the joint's forward, made level
   engine::Vec3 heading_{0, 0, 1};  // level forward of the wearer, kept while the joint points straight up or down
   bool started_ = false;
-  bool placeQueued_ = false;  // the parts wait for the next picture
+  bool placeWaiting_ = false;  // the parts wait for the next picture
 };
 
 }  // namespace game::look

@@ -57,9 +57,20 @@ void HitFlash::light(float amount) {
   forEachRenderer(object(), [&](engine::MeshRenderer& r) { r.flash = amount; });
 }
 
+float HitFlash::amount() const { return left_ > 0 ? brightness * left_ / std::max(duration, 1e-3f) : 0.f; }
+
+// Only pictures read the glow: while none is drawn, the body is lit once before the next
+// (lighting walks every renderer of the body).
+void HitFlash::show() {
+  world().forPictures(*this, waiting_, [](engine::Component& c) {
+    auto& f = static_cast<HitFlash&>(c);
+    f.light(f.amount());
+  });
+}
+
 void HitFlash::Flash() {
   left_ = std::max(duration, 1e-3f);
-  light(brightness);
+  show();
 }
 
 void HitFlash::Blow(float strength) {
@@ -83,7 +94,7 @@ void HitFlash::Blow(float strength) {
 void HitFlash::update() {
   if (left_ <= 0) return;
   left_ -= world().time().unscaledDeltaTime();
-  light(left_ > 0 ? brightness * left_ / std::max(duration, 1e-3f) : 0.f);
+  show();
 }
 
 // ---- CameraShake ----

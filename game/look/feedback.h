@@ -33,7 +33,10 @@ class HitFlash : public engine::Component {
 
  private:
   void light(float amount);
+  float amount() const;  // the glow now
+  void show();           // lit now, or before the next picture
   float left_ = 0;
+  bool waiting_ = false;
 };
 
 // On the camera. `Shake` adds to a trauma level (0..1) that decays; the camera's view

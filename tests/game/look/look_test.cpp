@@ -25,11 +25,16 @@ using engine::Vec3;
 
 class LookTest : public gametest::GameWorld {
  protected:
+  // What a picture shows (the glow may wait for one to be lit).
   float brightestFlash(engine::GameObject& o) {
+    w().preparePicture();
+    return brightest(o);
+  }
+  float brightest(engine::GameObject& o) {
     float m = 0;
     for (const auto& c : o.components())
       if (auto* r = dynamic_cast<engine::MeshRenderer*>(c.get())) m = std::max(m, r->flash);
-    for (auto* ch : o.children()) m = std::max(m, brightestFlash(*ch));
+    for (auto* ch : o.children()) m = std::max(m, brightest(*ch));
     return m;
   }
 };
