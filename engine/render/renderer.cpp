@@ -35,10 +35,12 @@ layout(location = 8) in vec4 iEmissive;
 layout(location = 9) in vec4 iSpec;  // specular, shininess, tiling u, v
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
-out vec3 vWorld;
+// The texture coordinates ride in the spare fourth components of the world position and
+// the shadow-map position (the sun's projection is orthographic: no divide): each
+// interpolated vec4 is set up for every triangle on the thread that draws.
+out vec4 vWorld;   // xyz, u
 out vec3 vNormal;
-out vec2 vUv;
-out vec3 vShadow;  // the sun's projection is orthographic: no divide
+out vec4 vShadow;  // xyz, v
 // What is the same over an instance is not interpolated: a software rasteriser sets up
 // every interpolated value of every triangle on the thread that draws.
 flat out vec4 vColor;
@@ -50,22 +52,22 @@ void main() {
   // Inverse-transpose of a rotation-scale matrix: rotate the normal divided by scale².
   vec3 s2 = vec3(dot(iM0.xyz, iM0.xyz), dot(iM1.xyz, iM1.xyz), dot(iM2.xyz, iM2.xyz));
   vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
-  vWorld = w.xyz;
+  vec2 uv;
   vColor = iColor;
   vEmissive = iEmissive;
   vSpec = iSpec.xy;
   // Emissive alpha carries flags: 1 unlit, 2 mesh texture coordinates (else box).
   if (mod(iEmissive.a + 0.5, 4.0) >= 2.0) {
-    vUv = aUv * iSpec.zw;
+    uv = aUv * iSpec.zw;
   } else {
     // Projected on the face the normal points out of, in metres of the object's own
     // axes: a stretched cube keeps square bricks, and the pattern moves with it.
     vec3 p = aPos * sqrt(s2);
     vec3 a = abs(aNormal);
-    vec2 uv = a.x >= a.y && a.x >= a.z ? vec2(p.z, -p.y) : a.y >= a.z ? p.xz : vec2(p.x, -p.y);
-    vUv = uv * iSpec.zw;
+    uv = (a.x >= a.y && a.x >= a.z ? vec2(p.z, -p.y) : a.y >= a.z ? p.xz : vec2(p.x, -p.y)) * iSpec.zw;
   }
-  vShadow = (uShadowMatrix * w).xyz;
+  vWorld = vec4(w.xyz, uv.x);
+  vShadow = vec4((uShadowMatrix * w).xyz, uv.y);
   gl_Position = uViewProj * w;
 }
 )";
@@ -73,10 +75,9 @@ void main() {
 const char* kLitFs = R"(#version 300 es
 precision highp float;
 precision highp sampler2DShadow;
-in vec3 vWorld;
+in vec4 vWorld;   // xyz, u
 in vec3 vNormal;
-in vec2 vUv;
-in vec3 vShadow;
+in vec4 vShadow;  // xyz, v
 flat in vec4 vColor;
 flat in vec4 vEmissive;
 flat in vec2 vSpec;
@@ -95,7 +96,7 @@ out vec4 fragColor;
 // A software rasteriser runs both sides of every branch for the whole block of pixels,
 // so nothing here is skipped by a test: each operation is paid on every pixel drawn.
 float sunVisible() {
-  vec3 p = vShadow;
+  vec3 p = vShadow.xyz;
   float inside = float(all(lessThan(abs(p.xy - 0.5), vec2(0.5))) && p.z < 1.0);
 #if SHADOW_SAMPLES == 1
   float s = texture(uShadowMap, p);
@@ -111,9 +112,9 @@ float sunVisible() {
 }
 void main() {
   // Untextured surfaces sample a white texel: cheaper than choosing not to fetch.
-  vec3 albedo = vColor.rgb * texture(uAlbedo, vUv).rgb;
+  vec3 albedo = vColor.rgb * texture(uAlbedo, vec2(vWorld.w, vShadow.w)).rgb;
   // One square root serves the view direction and the fog's distance.
-  vec3 toCamera = uCameraPos - vWorld;
+  vec3 toCamera = uCameraPos - vWorld.xyz;
   float invDistance = inversesqrt(max(dot(toCamera, toCamera), 1e-12));
   vec3 rgb;
   if (mod(vEmissive.a + 0.5, 2.0) >= 1.0) {
