@@ -168,6 +168,8 @@ struct PhysicsAccess {
   static Vec3 shapeOffset(const Collider& c);
   static void shapeWorldPose(const Collider& c, Vec3& p, Quat& q);
   static Vec3 impactVelocity(const Collider& c, Vec3 point);
+  // Does anything on the collider's object or its body's object hear trigger events?
+  static bool hearsTriggers(const Collider& c) { return c.wantsTriggers_; }
 };
 
 // World pose of a collider's shape centre, from its transform (Bullet not involved).

@@ -1,5 +1,7 @@
 #include "engine/physics/trigger_contacts.h"
 
+#include "engine/physics/physics_internal.h"
+
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
@@ -173,6 +175,11 @@ class TriggerAlgorithm : public btCollisionAlgorithm {
     // A manifold of our own says what touches now, nothing older (a compound body's
     // shared one is kept up by its owner).
     if (own_) manifold_->clearManifold();
+    // Where nobody on either side hears trigger events the pair is not measured: it
+    // touches nothing. Someone starting to listen meets it at the next step.
+    auto* ca = static_cast<const Collider*>(a->getCollisionShape()->getUserPointer());
+    auto* cb = static_cast<const Collider*>(b->getCollisionShape()->getUserPointer());
+    if (ca && cb && !PhysicsAccess::hearsTriggers(*ca) && !PhysicsAccess::hearsTriggers(*cb)) return;
     ConvexTouch t = convexTouch(*static_cast<const btConvexShape*>(a->getCollisionShape()), a->getWorldTransform(),
                                 *static_cast<const btConvexShape*>(b->getCollisionShape()), b->getWorldTransform());
     out->addContactPoint(t.normalOnB, t.pointOnB, t.distance);

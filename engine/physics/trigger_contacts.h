@@ -6,7 +6,8 @@
 // into each other, which for a limb inside a zone or a fist inside a hit box is every
 // step. Spheres and capsules are measured exactly (segment to segment, point to box);
 // other convex pairs take a plain distance search, and shapes sunk deeper than their
-// rounded margins count as touching without working out how deep.
+// rounded margins count as touching without working out how deep. A pair nobody on
+// either side listens to is not measured at all.
 #include <btBulletCollisionCommon.h>
 
 namespace engine {

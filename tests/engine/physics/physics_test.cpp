@@ -284,6 +284,29 @@ TEST_F(PhysicsTest, ATriggerThatAppearsOrMovesOverASleepingBodyEntersAndExits) {
   }
 }
 
+// Overlaps nobody hears are not tracked; whoever starts listening inside a trigger
+// hears it enter first.
+TEST_F(PhysicsTest, AListenerAddedInsideATriggerHearsItEnterAtTheNextStep) {
+  for (bool onZone : {true, false}) {
+    SCOPED_TRACE(onZone ? "listener on the zone" : "listener on the ball");
+    GameObject* zone = box("Zone", {0, 0, 0}, {4, 4, 4});
+    zone->getComponent<BoxCollider>()->setTrigger(true);
+    GameObject* b = box("Crate", {0, 0, 0}, {1, 1, 1});
+    b->addComponent<Rigidbody>()->useGravity = false;
+    run(0.1f);
+    EXPECT_EQ(pw().stats().triggerPairs, 0);
+    auto* probe = (onZone ? zone : b)->addComponent<Probe>();
+    world.frame(0.02f);
+    EXPECT_EQ(pw().stats().triggerPairs, 1);
+    ASSERT_FALSE(probe->events.empty());
+    EXPECT_EQ(probe->events.front(), onZone ? "tenter Crate" : "tenter Zone");
+    run(0.1f);
+    EXPECT_EQ(probe->count(onZone ? "tenter Crate" : "tenter Zone"), 1);
+    world.destroyImmediate(zone);
+    world.destroyImmediate(b);
+  }
+}
+
 TEST_F(PhysicsTest, LeavingTheWorldInsideATriggerSendsExitAndComingBackEntersAgain) {
   GameObject* zone = box("Zone", {0, 0, 0}, {4, 4, 4});
   zone->getComponent<BoxCollider>()->setTrigger(true);
