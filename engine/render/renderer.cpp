@@ -55,7 +55,7 @@ void main() {
   vec2 uv;
   vColor = iColor;
   vEmissive = iEmissive;
-  vSpec = iSpec.xy;
+  vSpec = vec2(iSpec.x, iSpec.y * 1.442695);
   // Emissive alpha carries flags: 1 unlit, 2 mesh texture coordinates (else box).
   if (mod(iEmissive.a + 0.5, 4.0) >= 2.0) {
     uv = aUv * iSpec.zw;
@@ -127,10 +127,12 @@ void main() {
     float sun = 1.0;
     if (uShadowOn == 1 && ndl > 0.0) sun = 1.0 - uShadowStrength * (1.0 - sunVisible());
     vec3 h = normalize(l + toCamera * invDistance);
-    float highlight = ndl > 0.0 ? vSpec.x * pow(max(dot(n, h), 0.0), vSpec.y) : 0.0;
+    // cos^shininess as exp2(shininess * log2(e) * (cos - 1)): the same highlight within a
+    // few per cent where it shows, without the logarithm.
+    float highlight = ndl > 0.0 ? vSpec.x * exp2(vSpec.y * (min(dot(n, h), 1.0) - 1.0)) : 0.0;
     rgb = albedo * (uAmbient + uLightColor * ndl * sun) + uLightColor * highlight * sun + vEmissive.rgb;
   }
-  float f = clamp((1.0 / invDistance - uFog.x) * uFog.y, 0.0, 1.0);
+  float f = clamp((dot(toCamera, toCamera) * invDistance - uFog.x) * uFog.y, 0.0, 1.0);
   fragColor = vec4(mix(rgb, uFogColor, f), vColor.a);
 }
 )";
