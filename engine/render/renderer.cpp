@@ -44,8 +44,8 @@ out vec4 vShadow;  // xyz, v
 // What is the same over an instance is not interpolated: a software rasteriser sets up
 // every interpolated value of every triangle on the thread that draws.
 flat out vec4 vColor;
-flat out vec4 vEmissive;  // flags in alpha
-flat out vec2 vSpec;
+flat out vec3 vEmissive;
+flat out vec3 vSpec;  // strength, shininess times log2 e, 1 for unlit
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
@@ -54,9 +54,9 @@ void main() {
   vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
   vec2 uv;
   vColor = iColor;
-  vEmissive = iEmissive;
-  vSpec = vec2(iSpec.x, iSpec.y * 1.442695);
+  vEmissive = iEmissive.rgb;
   // Emissive alpha carries flags: 1 unlit, 2 mesh texture coordinates (else box).
+  vSpec = vec3(iSpec.x, iSpec.y * 1.442695, mod(iEmissive.a + 0.5, 2.0) >= 1.0 ? 1.0 : 0.0);
   if (mod(iEmissive.a + 0.5, 4.0) >= 2.0) {
     uv = aUv * iSpec.zw;
   } else {
@@ -79,8 +79,8 @@ in vec4 vWorld;   // xyz, u
 in vec3 vNormal;
 in vec4 vShadow;  // xyz, v
 flat in vec4 vColor;
-flat in vec4 vEmissive;
-flat in vec2 vSpec;
+flat in vec3 vEmissive;
+flat in vec3 vSpec;
 uniform sampler2D uAlbedo;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -116,22 +116,18 @@ void main() {
   // One square root serves the view direction and the fog's distance.
   vec3 toCamera = uCameraPos - vWorld.xyz;
   float invDistance = inversesqrt(max(dot(toCamera, toCamera), 1e-12));
-  vec3 rgb;
-  if (mod(vEmissive.a + 0.5, 2.0) >= 1.0) {
-    rgb = albedo;
-  } else {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    vec3 l = -uLightDir;
-    float ndl = max(dot(n, l), 0.0);
-    float sun = 1.0;
-    if (uShadowOn == 1 && ndl > 0.0) sun = 1.0 - uShadowStrength * (1.0 - sunVisible());
-    vec3 h = normalize(l + toCamera * invDistance);
-    // cos^shininess as exp2(shininess * log2(e) * (cos - 1)): the same highlight within a
-    // few per cent where it shows, without the logarithm.
-    float highlight = ndl > 0.0 ? vSpec.x * exp2(vSpec.y * (min(dot(n, h), 1.0) - 1.0)) : 0.0;
-    rgb = albedo * (uAmbient + uLightColor * ndl * sun) + uLightColor * highlight * sun + vEmissive.rgb;
-  }
+  // Back faces are culled: the normal needs no turning.
+  vec3 n = normalize(vNormal);
+  vec3 l = -uLightDir;
+  float ndl = max(dot(n, l), 0.0);
+  float sun = 1.0;
+  if (uShadowOn == 1 && ndl > 0.0) sun = 1.0 - uShadowStrength * (1.0 - sunVisible());
+  vec3 h = normalize(l + toCamera * invDistance);
+  // cos^shininess as exp2(shininess * log2(e) * (cos - 1)): the same highlight within a
+  // few per cent where it shows, without the logarithm.
+  float highlight = ndl > 0.0 ? vSpec.x * exp2(vSpec.y * (min(dot(n, h), 1.0) - 1.0)) : 0.0;
+  vec3 lit = albedo * (uAmbient + uLightColor * ndl * sun) + uLightColor * highlight * sun + vEmissive;
+  vec3 rgb = mix(lit, albedo, vSpec.z);
   float f = clamp((dot(toCamera, toCamera) * invDistance - uFog.x) * uFog.y, 0.0, 1.0);
   fragColor = vec4(mix(rgb, uFogColor, f), vColor.a);
 }
