@@ -128,7 +128,15 @@ void ThirdPersonOrbitCam::lateUpdate() {
   const Vec3 heroPos = hero->transform().position();
   const Vec3 baseTempPosition = heroPos + camYRotation * pivotWant;
   float z = camWant.z;
-  if (z <= 0) {
+  // Where the camera stands is read by pictures (and silent headless sound) only: while
+  // no frame is drawn, the pull-in is looked for every kSearchStride-th frame and the
+  // depth found kept in between.
+  const bool search = world().pictureLastFrame() || searchWait_ <= 0;
+  if (z <= 0 && !search) {
+    --searchWait_;
+    z = std::max(foundZ_, camWant.z);
+  } else if (z <= 0) {
+    searchWait_ = kSearchStride - 1;
     // Toward the pivot by half units until the hero is seen both ways (or z passes 0).
     // The steps grow with the distance, so a far offset costs as few tries as a near one.
     const float step = std::max(0.5f, -z / kMaxPullInSteps);
@@ -138,6 +146,7 @@ void ThirdPersonOrbitCam::lateUpdate() {
       z += step;
       if (z > 0) break;
     }
+    foundZ_ = z;
   }
 
   smoothPivotOffset = lerp(smoothPivotOffset, pivotWant, smooth * dt);

@@ -124,6 +124,9 @@ class ThirdPersonOrbitCam : public engine::Component {
   // Switches the hero's shown renderers off (remembering which) or those back on.
   void hideHero(engine::GameObject& hero, bool hide);
   float giantBlend_ = 0;  // 0 small .. 1 giant
+  static constexpr int kSearchStride = 3;
+  int searchWait_ = 0;  // frames the last pull-in depth is kept for yet
+  float foundZ_ = 0;    // the depth the last search found
   std::vector<engine::Ref<engine::MeshRenderer>> hidden_;
 };
 
