@@ -486,6 +486,35 @@ end
   engine::Prefs::setInt("SelectedHorse", 0);
 }
 
+// A sentry who keeps hitting the hero keeps him in his hit reactions (a blow's reaction
+// and recovery last longer than the gap between shots): a player mashing the punch in
+// front of him must still get a blow in, from the recovery.
+TEST_F(Ground, AHeroUnderASentrysFireStillStrikesBack) {
+  engine::Settings::global().set("controls.touch", "false");
+  play(7);  // mission 8: a sentry on the forecourt
+  std::string why;
+  ASSERT_TRUE(engine::ui::click(w(), *gm().PlayButton, why)) << why;
+  seconds(1);
+  engine::GameObject& sentry = obj("Mission08/Enemies/Guard1");
+  const Vec3 at = sentry.transform().position();
+  hero().transform().setPosition(at + Vec3(-2.8f, 0, -0.5f));
+  bool shot = false;
+  for (int i = 0; i < 300 && !shot; ++i) {
+    step(1);
+    shot = animator().isState("Bodyhit");
+  }
+  ASSERT_TRUE(shot) << "the sentry hits him";
+  float t = 0;
+  for (; t < 6 && sentry.getComponent<game::ShooterHealth>(); t += 0.25f) {
+    input().injectKey(SDL_SCANCODE_J, true);
+    step(1);
+    input().injectKey(SDL_SCANCODE_J, false);
+    seconds(0.25f);
+  }
+  EXPECT_EQ(sentry.getComponent<game::ShooterHealth>(), nullptr) << "defeated by mashing J within 6 s";
+  std::printf("sentry down after %.2f s of mashing\n", t);
+}
+
 }  // namespace
 }  // namespace herotest
 namespace herotest {
