@@ -177,9 +177,18 @@ TEST_F(MissionPlaces, EveryPlaceToReachIsMarkedAsAGoal) {
       for (auto& a : objective->AsociatedObjects) {
         GameObject* shown = a->AObject.get();
         if (!shown || !shown->getComponent<game::rescue::CheckPoint>()) continue;
-        bool ring = false;
-        walk(*shown, [&](GameObject& o) { ring = ring || isRing(o); });
-        EXPECT_TRUE(ring) << shown->name() << " has no goal ring";
+        GameObject* ring = nullptr;
+        walk(*shown, [&](GameObject& o) {
+          if (!ring && isRing(o)) ring = &o;
+        });
+        ASSERT_NE(ring, nullptr) << shown->name() << " has no goal ring";
+        // Standing on the ring reaches it: its trigger covers the whole ring (a key's was
+        // narrower, and a player on the ring's edge was not taken).
+        auto* trigger = shown->getComponent<engine::BoxCollider>();
+        ASSERT_TRUE(trigger && trigger->isTrigger()) << shown->name();
+        const Vec3 half = trigger->size() * shown->transform().lossyScale() / 2.f;
+        const float radius = ring->transform().lossyScale().x / 2;
+        EXPECT_GE(std::min(half.x, half.z), radius - 0.05f) << shown->name() << ": a trigger narrower than its ring";
       }
   }
   play(14);
