@@ -214,24 +214,32 @@ MeshLibrary::MeshLibrary() {
   add("plane", makePlane());
   add("quad", makeQuad());
   // Stand-ins of the round primitives: under 10 pixels the coarse one's facets are under
-  // a pixel, under 3 the tiny one's outline is within a pixel of the round one's.
-  auto standIns = [this](const std::string& name, MeshData coarse, MeshData tiny) {
+  // a pixel, under 3 the tiny one's outline is within a pixel of the round one's, and
+  // under 1.5 (a distant figure's limbs, hands and heads; most of a crowd's shadow) a
+  // four-sided speck's outline is.
+  auto standIns = [this](const std::string& name, MeshData coarse, MeshData tiny, MeshData speck) {
     const int c = add(name + "_coarse", std::move(coarse));
     setCoarse(find(name), c, 10);
-    setCoarse(c, add(name + "_tiny", std::move(tiny)), 3);
+    const int t = add(name + "_tiny", std::move(tiny));
+    setCoarse(c, t, 3);
+    setCoarse(t, add(name + "_speck", std::move(speck)), 1.5f);
   };
-  MeshBuilder c, t;
+  MeshBuilder c, t, s;
   c.sphere(Vec3(0), 0.5f, 8, 6);
   t.sphere(Vec3(0), 0.5f, 6, 4);
-  standIns("sphere", c.build(), t.build());
+  s.sphere(Vec3(0), 0.5f, 4, 2);
+  standIns("sphere", c.build(), t.build(), s.build());
   c.capsule(Vec3(0), 0.5f, 2.f, 8, 2);
   t.capsule(Vec3(0), 0.5f, 2.f, 6, 1);
-  standIns("capsule", c.build(), t.build());
+  s.capsule(Vec3(0), 0.5f, 2.f, 4, 1);
+  standIns("capsule", c.build(), t.build(), s.build());
   c.cylinder(Vec3(0), 0.5f, 2.f, 8);
   t.cylinder(Vec3(0), 0.5f, 2.f, 6);
-  standIns("cylinder", c.build(), t.build());
-  for (const char* name : {"capsule", "capsule_coarse", "capsule_tiny", "cylinder", "cylinder_coarse", "cylinder_tiny"})
-    entries_[size_t(find(name))].roundAboutY = true;
+  s.cylinder(Vec3(0), 0.5f, 2.f, 4);
+  standIns("cylinder", c.build(), t.build(), s.build());
+  for (const char* shape : {"capsule", "cylinder"})
+    for (const char* level : {"", "_coarse", "_tiny", "_speck"})
+      entries_[size_t(find(std::string(shape) + level))].roundAboutY = true;
 }
 
 void MeshLibrary::setCoarse(int index, int coarseIndex, float belowPixels) {

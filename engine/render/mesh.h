@@ -19,9 +19,10 @@
 // order, fewer triangles) and the size in pixels under which the renderer draws it
 // instead; the stand-in may have one of its own. Sizes are the radius of the mesh's
 // bounds on screen (or in shadow map texels for the sun's pass), so the choice follows
-// the resolution. The round primitives come with two: "*_coarse" (a few dozen triangles,
-// under 10 pixels) and "*_tiny" (two dozen, under 3): eyes, hands, distant heads and
-// limbs. A mesh made in code registers its own with setCoarse.
+// the resolution. The round primitives come with three: "*_coarse" (a few dozen
+// triangles, under 10 pixels), "*_tiny" (two dozen, under 3: eyes, hands, distant heads
+// and limbs) and "*_speck" (four-sided, 8 to 16 triangles, under 1.5: a crowd far off).
+// A mesh made in code registers its own with setCoarse.
 //
 // Winding: seen from the side a face faces, its corners a, b, c turn so that
 // cross(b - a, c - a) points out of that side (the renderer culls the other side).

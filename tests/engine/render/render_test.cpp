@@ -213,8 +213,8 @@ TEST_F(RenderTest, HundredsOfPropsAreAFewDrawCalls) {
   frame();
   EXPECT_EQ(renderer->stats().meshInstances, 300);
   // Per pass, one draw for each level of detail in use: the cube has one, the sphere
-  // and the cylinder three each.
-  EXPECT_LE(renderer->stats().drawCalls, 2 * (1 + 3 + 3));
+  // and the cylinder four each.
+  EXPECT_LE(renderer->stats().drawCalls, 2 * (1 + 4 + 4));
 }
 
 TEST_F(RenderTest, ARoundMeshAFewPixelsAcrossDrawsItsCoarseStandInAndLooksTheSame) {
@@ -229,12 +229,12 @@ TEST_F(RenderTest, ARoundMeshAFewPixelsAcrossDrawsItsCoarseStandInAndLooksTheSam
   EXPECT_LT(farTriangles * 3, nearTriangles) << "the coarse stand-in";
 
   // A bar 5 cm thick and 3 m tall, 7 m away: as tall as many pixels, as thick as one,
-  // it draws the six-sided stand-in.
+  // it draws the four-sided stand-in.
   MeshRenderer* bar = prop("cylinder", {0, 0, 5}, kRed, {0.05f, 1.5f, 0.05f});
   ball->setEnabled(false);
   frame();
   const MeshLibrary& lib = MeshLibrary::global();
-  EXPECT_EQ(renderer->stats().triangles, int(lib.mesh(lib.find("cylinder_tiny")).triangleCount()));
+  EXPECT_EQ(renderer->stats().triangles, int(lib.mesh(lib.find("cylinder_speck")).triangleCount()));
   bar->setEnabled(false);
   ball->setEnabled(true);
 
