@@ -45,7 +45,13 @@ bool HoverOver::bodyTop(engine::GameObject& f, float& top) {
   return true;
 }
 
+// Only pictures read where the arrow hovers and how it turns (the bot and the guide read
+// the pod's target).
 void HoverOver::lateUpdate() {
+  world().forPictures(*this, waiting_, [](engine::Component& c) { static_cast<HoverOver&>(c).place(); });
+}
+
+void HoverOver::place() {
   engine::GameObject* f = follow.get();
   if (!f || !f->activeInHierarchy()) return;
   float phase = float(world().time().unscaledTime()) * bobRate * 6.2831853f;

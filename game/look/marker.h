@@ -36,12 +36,16 @@ class HoverOver : public engine::Component {
   engine::Ref<engine::GameObject> face;
   float repath = 0.25f;   // seconds between path look-ups
 
-  // The level way `face` points along now (x, z; zero before the first frame).
+  // The level way `face` points along at the last picture (x, z; zero before the first).
   engine::Vec3 way() const { return way_; }
 
+  // Placed and turned every frame while pictures are drawn every frame, else before the
+  // next picture.
   void lateUpdate() override;
 
  private:
+  void place();
+  bool waiting_ = false;
   // The top of the followed body: its active Figure child's feet plus its height.
   bool bodyTop(engine::GameObject& f, float& top);
   engine::Ref<engine::GameObject> body_;  // the Figure child seen last

@@ -194,6 +194,7 @@ TEST_F(LookTest, TheGuideArrowPointsLevelTheWayAndShowsItsFaceToTheCamera) {
     const Vec3 way = glm::normalize(flat(view.right()) * c.way.x + flat(view.forward()) * c.way.z);
     target->transform().setPosition(hero.position() + way * c.near + Vec3(0, -0.85f, 0));
     frames(2);
+    w().preparePicture();  // as a picture shows it
     EXPECT_NEAR(arrow.forward().y, 0, 0.01f) << "level: its nose neither up nor down";
     EXPECT_GT(glm::dot(flat(arrow.forward()), way), 0.99f) << "along the ground to the target";
     const Vec3 toCamera = glm::normalize(obj("Main Camera").transform().position() - arrow.position());
@@ -223,12 +224,14 @@ TEST_F(LookTest, TheGuideArrowLeadsRoundABuildingNotThroughIt) {
   };
   hero.transform().setPosition({18.2f, 0.9f, -22});
   seconds(0.5);
+  w().preparePicture();
   const Vec3 straight = flatTo(port.transform().position());
   const Vec3 way = hover->way();
   EXPECT_LT(glm::dot(way, straight), 0.9f) << "not straight through the office";
   EXPECT_GT(way.z, straight.z + 0.1f) << "round the office's north side";
   hero.transform().setPosition({30, 0.9f, -12});
   seconds(0.5);
+  w().preparePicture();
   EXPECT_GT(glm::dot(hover->way(), flatTo(port.transform().position())), 0.99f) << "past the corner: at the port";
 }
 
@@ -244,11 +247,13 @@ TEST_F(LookTest, TheGuideArrowHoversJustOverTheHeroesHeadSmallOrGiant) {
   };
   const float over = obj("GuideArrow").getComponent<game::look::HoverOver>()->height;
   const float small = topOf("Hero/simplebody");
+  w().preparePicture();
   EXPECT_NEAR(arrow.position().y - small, over, 0.1f);
   w().findComponent<game::hero::VuraTransformManager>()->playertransformbig();
   seconds(2.2);
   ASSERT_TRUE(obj("Hero/bigbrute").activeInHierarchy());
   frames(1);
+  w().preparePicture();
   const float giant = topOf("Hero/bigbrute");
   EXPECT_GT(giant, small + 0.6f);
   EXPECT_NEAR(arrow.position().y - giant, over, 0.1f) << "over the giant's head, not in it";
