@@ -8,8 +8,6 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return object_->transform(); }
-World& Component::world() const { return object_->world(); }
 
 bool Component::isActiveAndEnabled() const { return live_; }
 

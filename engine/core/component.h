@@ -45,8 +45,8 @@ class Component : public Referable {
   ~Component() override;
 
   GameObject& object() const { return *object_; }
-  Transform& transform() const;
-  World& world() const;
+  Transform& transform() const { return *transform_; }
+  World& world() const { return *world_; }
   const TypeInfo& type() const { return *type_; }
 
   bool enabled() const { return enabled_; }
@@ -88,6 +88,8 @@ class Component : public Referable {
   friend class World;
   friend class SceneBuilder;
   GameObject* object_ = nullptr;
+  Transform* transform_ = nullptr;  // the object's, kept here so reading it is inline
+  World* world_ = nullptr;
   const TypeInfo* type_ = nullptr;
   bool enabled_ = true;
   bool created_ = false;      // onCreate ran

@@ -272,6 +272,8 @@ Component* GameObject::addComponent(const TypeInfo& type) {
   auto c = type.create();
   Component* raw = c.get();
   raw->object_ = this;
+  raw->transform_ = &transform_;
+  raw->world_ = world_;
   raw->type_ = &type;
   components_.push_back(std::move(c));
   world_->hierarchyChanged();
