@@ -142,6 +142,17 @@ void TargetIndicator::lateUpdate() {
     show(false);
     return;
   }
+  // Toward the way to walk when the guide arrow over the hero follows a path round a
+  // building (a point that far along it): straight at the target through the wall, the
+  // two arrows pointed opposite ways.
+  const Vec3 origin = from.get() ? from->transform().position() : cam->transform().position();
+  if (auto* hover = pod->getComponent<HoverOver>(); hover && from.get()) {
+    const Vec3 way = hover->way();
+    const float far = glm::length(Vec3(where.x - origin.x, 0, where.z - origin.z));
+    if (way.x * way.x + way.z * way.z > 0.5f && far > 1) {
+      s = cam->worldToScreen(Vec3(origin.x, where.y, origin.z) + way * far);
+    }
+  }
   // From the screen's centre toward the target; behind the camera the projection is
   // mirrored, so turn it round.
   const Vec2 centre = screen * 0.5f;
@@ -169,7 +180,6 @@ void TargetIndicator::lateUpdate() {
   if (engine::ui::Text* label = distance.get()) {
     if (auto* rect = label->object().getComponent<engine::ui::UIRect>())
       rect->anchoredPosition = at - Vec2(dir.x, -dir.y) * 62.f;
-    Vec3 origin = from.get() ? from->transform().position() : cam->transform().position();
     int metres = int(std::lround(glm::length(where - origin)));
     if (metres != shownMetres_) {
       shownMetres_ = metres;

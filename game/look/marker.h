@@ -61,7 +61,9 @@ class HoverOver : public engine::Component {
 // Shows `edgeArrow` (a UI Image under a screen Canvas, anchored at the canvas centre)
 // at the edge of the screen toward the guide arrow's target while the target is not on
 // the screen, turned to point at it, and `distance` (a UI Text) beside it reading
-// "42 m" from `from` (the hero). Both hide while the target is in view or unset.
+// "42 m" from `from` (the hero). Both hide while the target is in view or unset. Where
+// the pod's HoverOver leads along a path round a building, the edge arrow points the
+// same way (a point as far off along it), not straight at the target through the wall.
 class TargetIndicator : public engine::Component {
   IH_COMPONENT(TargetIndicator)
  public:

@@ -13,6 +13,7 @@
 #include "game/look/passing_text.h"
 #include "game/mission/target_pod.h"
 #include "game/hero/behaviour_manager.h"
+#include "game/hero/orbit_camera.h"
 #include "game/hero/transform_manager.h"
 #include "engine/anim/avatar.h"
 #include "engine/platform/prefs.h"
@@ -216,6 +217,7 @@ TEST_F(LookTest, TheGuideArrowLeadsRoundABuildingNotThroughIt) {
   seconds(1);
   engine::GameObject& hero = obj("Hero");
   engine::GameObject& port = obj("Mission12/SallyPort");
+  port.setActive(true);
   obj("GuideArrow").getComponent<game::TargetPod>()->setarowtarget(&port);
   auto* hover = obj("GuideArrow").getComponent<game::look::HoverOver>();
   auto flatTo = [&](Vec3 to) {
@@ -229,6 +231,26 @@ TEST_F(LookTest, TheGuideArrowLeadsRoundABuildingNotThroughIt) {
   const Vec3 way = hover->way();
   EXPECT_LT(glm::dot(way, straight), 0.9f) << "not straight through the office";
   EXPECT_GT(way.z, straight.z + 0.1f) << "round the office's north side";
+  // Looking back, away from the port: the edge arrow points the way round too, on the
+  // side the path leaves by, not straight at the port through the office.
+  auto* cam = w().findComponent<game::hero::ThirdPersonOrbitCam>();
+  ASSERT_NE(cam, nullptr);
+  cam->TurnTo(std::atan2(way.x, way.z) * 57.29578f + 180 + 25);
+  seconds(0.5);
+  auto* edge = w().findComponent<game::look::TargetIndicator>();
+  ASSERT_TRUE(edge->showing());
+  engine::Camera* view = engine::Camera::current(w());
+  auto side = [&](Vec3 at) {
+    const Vec3 p = view->worldToScreen(at);
+    const float dx = p.x - view->screenSize().x / 2;
+    return (p.z > 0 ? dx : -dx) > 0 ? 1 : -1;
+  };
+  const Vec3 from = hero.transform().position();
+  const float far = glm::length(port.transform().position() - from);
+  const int waySide = side(from + hover->way() * far), straightSide = side(port.transform().position());
+  ASSERT_NE(waySide, straightSide) << "a view where the two part";
+  EXPECT_EQ(edge->shownAt().x > view->screenSize().x / 2 ? 1 : -1, waySide);
+
   hero.transform().setPosition({30, 0.9f, -12});
   seconds(0.5);
   w().preparePicture();
