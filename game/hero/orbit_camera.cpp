@@ -149,7 +149,11 @@ void ThirdPersonOrbitCam::lateUpdate() {
     foundZ_ = z;
   }
 
-  smoothPivotOffset = lerp(smoothPivotOffset, pivotWant, smooth * dt);
+  // Pulled in (a wall behind), the shoulder shrinks with the depth: at a metre from the
+  // giant a full shoulder put him at the screen's edge.
+  Vec3 pivotSettle = pivotWant;
+  if (camWant.z < -1e-3f) pivotSettle.x -= giantShoulder * giantBlend_ * (1 - engine::clamp01(z / camWant.z));
+  smoothPivotOffset = lerp(smoothPivotOffset, pivotSettle, smooth * dt);
   smoothCamOffset = lerp(smoothCamOffset, Vec3(camWant.x, camWant.y, z), smooth * dt);
   const Vec3 at = heroPos + camYRotation * smoothPivotOffset + aimRotation * smoothCamOffset;
   self.setPosition(at);

@@ -19,7 +19,8 @@
 // The giant: while the hero is one (VuraTransformManager::isVura) both offsets grow by
 // `giantZoom` and the pivot moves `giantShoulder` metres to his right, eased in and out
 // at `smooth`: straight behind the broad giant the camera saw only his back, not the
-// guard he fought. Inside the body: when the camera ends within `hideWithin` metres of
+// guard he fought; pulled in by a wall, the shoulder shrinks with the depth (a full one at
+// a metre put him at the screen's edge). Inside the body: when the camera ends within `hideWithin` metres of
 // the hero's upright axis (times the zoom), below the top of his head (a wall behind
 // pulled it in), his figure's renderers switch off until it is out again; the view was
 // all the inside of his body.

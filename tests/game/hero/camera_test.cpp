@@ -127,6 +127,23 @@ TEST_F(OrbitCamera, BehindTheGiantItLooksOverHisShoulderAtWhatHeFaces) {
   EXPECT_NEAR(obj("Main Camera").transform().position().x, heroPos().x, 0.05f) << "back behind the small hero";
 }
 
+// A wall behind the giant pulls the camera in: the shoulder shrinks with the depth, so he
+// stays near the middle of the view instead of at its edge.
+TEST_F(OrbitCamera, PulledInBehindTheGiantTheShoulderShrinks) {
+  yardWith(wall("Wall", -2.6f), -3.8f);
+  step(399);
+  giant().playertransformbig();
+  seconds(4);
+  ASSERT_TRUE(VuraTransformManager::isVura);
+  engine::Transform& c = obj("Main Camera").transform();
+  ASSERT_GT(cam().smoothCamOffset.z, -3.f) << "pulled in";
+  Vec3 toHero = heroPos() + Vec3(0, 1, 0) - c.position();
+  Vec3 ahead = c.forward();
+  toHero.y = ahead.y = 0;
+  const float off = glm::degrees(std::acos(glm::dot(glm::normalize(toHero), glm::normalize(ahead))));
+  EXPECT_LT(off, 22.f) << "the giant " << off << " degrees off the middle";
+}
+
 // A far offset behind a wall still ends the frame (the pull-in takes few steps however
 // far it starts); offsets that are not numbers are refused and the camera stays finite.
 TEST_F(OrbitCamera, AHugeOrNonFiniteOffsetNeverFreezesOrPoisonsTheCamera) {
