@@ -115,19 +115,20 @@ void MeshBuilder::cylinder(Vec3 center, float radius, float height, int slices) 
     triangle(top[a], top[b], bottom[b]);
     triangle(top[a], bottom[b], bottom[a]);
   }
+  // Each cap a fan from its first corner: flat, so two triangles fewer than a fan from
+  // the centre and the same picture.
   for (int cap = 0; cap < 2; ++cap) {
     float y = cap == 0 ? h : -h;
     Vec3 n(0, cap == 0 ? 1.f : -1.f, 0);
-    uint32_t c = vertex(center + Vec3(0, y, 0), n, {0.5f, 0.5f});
     std::vector<uint32_t> ring;
-    for (int j = 0; j <= slices; ++j) {
+    for (int j = 0; j < slices; ++j) {
       float theta = 2 * kPi * float(j) / float(slices);
       Vec2 d(std::cos(theta), std::sin(theta));
       ring.push_back(vertex(center + Vec3(d.x * radius, y, d.y * radius), n, Vec2(0.5f) + d * 0.5f));
     }
-    for (int j = 0; j < slices; ++j) {
-      if (cap == 0) triangle(c, ring[size_t(j) + 1], ring[size_t(j)]);
-      else triangle(c, ring[size_t(j)], ring[size_t(j) + 1]);
+    for (int j = 1; j + 1 < slices; ++j) {
+      if (cap == 0) triangle(ring[0], ring[size_t(j) + 1], ring[size_t(j)]);
+      else triangle(ring[0], ring[size_t(j)], ring[size_t(j) + 1]);
     }
   }
 }
@@ -231,7 +232,7 @@ MeshLibrary::MeshLibrary() {
   standIns("sphere", c.build(), t.build(), s.build());
   c.capsule(Vec3(0), 0.5f, 2.f, 8, 2);
   t.capsule(Vec3(0), 0.5f, 2.f, 6, 1);
-  s.capsule(Vec3(0), 0.5f, 2.f, 4, 1);
+  s.cylinder(Vec3(0), 0.5f, 2.f, 4);  // its rounded ends are within a pixel of flat ones
   standIns("capsule", c.build(), t.build(), s.build());
   c.cylinder(Vec3(0), 0.5f, 2.f, 8);
   t.cylinder(Vec3(0), 0.5f, 2.f, 6);

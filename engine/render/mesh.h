@@ -21,7 +21,7 @@
 // bounds on screen (or in shadow map texels for the sun's pass), so the choice follows
 // the resolution. The round primitives come with three: "*_coarse" (a few dozen
 // triangles, under 10 pixels), "*_tiny" (two dozen, under 3: eyes, hands, distant heads
-// and limbs) and "*_speck" (four-sided, 8 to 16 triangles, under 1.5: a crowd far off).
+// and limbs) and "*_speck" (four-sided, 8 to 12 triangles, under 1.5: a crowd far off).
 // A mesh made in code registers its own with setCoarse.
 //
 // Winding: seen from the side a face faces, its corners a, b, c turn so that
