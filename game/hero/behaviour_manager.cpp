@@ -105,8 +105,9 @@ void BasicBehaviour::update() {
       sprint = input->button("Sprint");
       // The keys strike as the on-screen buttons do, striking volumes and all (a bare
       // "Kick" trigger met the controller's integer and never hit anything).
-      if (input->buttonDown("Kick")) onkickbtn();
-      if (input->buttonDown("Punch")) onpunchbtn();
+      if (input->buttonDown("Kick")) heldKey_ = kHeldKick, heldKeyLeft_ = kKeyStrikeHold;
+      if (input->buttonDown("Punch")) heldKey_ = kHeldPunch, heldKeyLeft_ = kKeyStrikeHold;
+      holdKeyStrike(world().time().deltaTime());
     }
   } else if (!offjoystickinput) {
     if (input) {
@@ -220,6 +221,24 @@ void BasicBehaviour::onsprintbtdown() {
 }
 
 void BasicBehaviour::onsprintbtup() { sprint = false; }
+
+void BasicBehaviour::holdKeyStrike(float dt) {
+  if (heldKey_ == 0) return;
+  if (inIdleStance()) {
+    const int key = heldKey_;
+    heldKey_ = 0;
+    key == kHeldKick ? onkickbtn() : onpunchbtn();
+    return;
+  }
+  heldKeyLeft_ -= dt;
+  if (heldKeyLeft_ <= 0) {
+    heldKey_ = 0;
+    return;
+  }
+  // He stops for the blow: the stance is reached only once the legs are still.
+  h = v = 0;
+  sprint = false;
+}
 
 void BasicBehaviour::onkickbtn() { strike(kKick, 0); }
 

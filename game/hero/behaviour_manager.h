@@ -114,6 +114,15 @@ class BasicBehaviour : public engine::Component {
   // the air, and each bullet's flinch pushed him further off).
   void faceNearbyEnemy();
   void lungeStep(float dt);
+  // A punch or kick key pressed while the hero walks, runs, strikes or reels is kept for
+  // kKeyStrikeHold and he stops for it: a strike starts only from the standing stance,
+  // and a press dropped mid-stride left a keyboard player punching nothing. The on-screen
+  // buttons keep their rule (a press outside the stance is ignored).
+  void holdKeyStrike(float dt);
+  static constexpr float kKeyStrikeHold = 0.8f;  // seconds
+  static constexpr int kHeldKick = 1, kHeldPunch = 2;
+  int heldKey_ = 0;  // kHeldKick, kHeldPunch, or 0 when none is held
+  float heldKeyLeft_ = 0;
   // Two steps and a fist: at 2.5 a player who stopped short of a sentry under fire (each
   // flinch pushes him back) kept striking the air.
   static constexpr float kStrikeAssistReach = 3.5f;  // metres

@@ -356,6 +356,24 @@ TEST_F(Ground, KeyboardAndMouseDriveTheHeroWithTheStickHidden) {
   EXPECT_EQ(enabledStrikes(manager(), 0), 5) << "the feet strike";
   seconds(1.5f);
 
+  // J tapped mid-run, W still held: he stops and the punch comes, not a lost press.
+  input().injectKey(SDL_SCANCODE_W, true);
+  input().injectKey(SDL_SCANCODE_LCTRL, true);
+  seconds(1);
+  ASSERT_FALSE(animator().isState("Idle"));
+  input().injectKey(SDL_SCANCODE_J, true);
+  step(1);
+  input().injectKey(SDL_SCANCODE_J, false);
+  float waited = 0;
+  for (; waited < 0.8f && animator().getInteger("Punch") == 0; waited += 0.02f) seconds(0.02f);
+  EXPECT_GT(animator().getInteger("Punch"), 0) << "the press mid-run is kept until he stands";
+  std::printf("the punch pressed mid-run came %.2f s later\n", waited);
+  seconds(1.5f);
+  EXPECT_GT(move().speed, 0.5f) << "the held keys run him on after the blow";
+  input().injectKey(SDL_SCANCODE_LCTRL, false);
+  input().injectKey(SDL_SCANCODE_W, false);
+  seconds(1.5f);
+
   // A drag on the view turns the camera by the pixel, whatever the frame rate: 60 pixels
   // are 15 degrees in four frames of a 15 fps window as in twelve at 60 fps (a distance
   // a frame times the frame time turned four times as far at 15).

@@ -203,7 +203,9 @@ TEST_F(LookTest, TheGuideArrowPointsLevelTheWayAndShowsItsFaceToTheCamera) {
     if (across > 0.9f) {
       EXPECT_GT(glm::dot(arrow.up(), toCamera), 0.6f) << "its flat top faces the camera, not its edge";
     }
-    if (across < 0.1f) EXPECT_GT(arrow.up().y, 0.95f) << "face up, not an upright bar";
+    if (across < 0.1f) {
+      EXPECT_GT(arrow.up().y, 0.95f) << "face up, not an upright bar";
+    }
     EXPECT_GT(arrow.up().y, 0.f) << "never upside down";
   }
 }
