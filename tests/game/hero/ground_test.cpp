@@ -14,7 +14,18 @@
 namespace herotest {
 namespace {
 
-class Ground : public HeroWorld {};
+class Ground : public HeroWorld {
+ protected:
+  // Mission 8 on the keyboard, its first second played: a sentry stands on the forecourt.
+  engine::GameObject& startAtMissionEightsSentry() {
+    engine::Settings::global().set("controls.touch", "false");
+    play(7);
+    std::string why;
+    EXPECT_TRUE(engine::ui::click(w(), *gm().PlayButton, why)) << why;
+    seconds(1);
+    return obj("Mission08/Enemies/Guard1");
+  }
+};
 
 TEST_F(Ground, SpeedSettlesOnTheClassOfTheInput) {
   struct Case {
@@ -508,12 +519,7 @@ end
 // and recovery last longer than the gap between shots): a player mashing the punch in
 // front of him must still get a blow in, from the recovery.
 TEST_F(Ground, AHeroUnderASentrysFireStillStrikesBack) {
-  engine::Settings::global().set("controls.touch", "false");
-  play(7);  // mission 8: a sentry on the forecourt
-  std::string why;
-  ASSERT_TRUE(engine::ui::click(w(), *gm().PlayButton, why)) << why;
-  seconds(1);
-  engine::GameObject& sentry = obj("Mission08/Enemies/Guard1");
+  engine::GameObject& sentry = startAtMissionEightsSentry();
   const Vec3 at = sentry.transform().position();
   hero().transform().setPosition(at + Vec3(-2.8f, 0, -0.5f));
   bool shot = false;
@@ -533,21 +539,11 @@ TEST_F(Ground, AHeroUnderASentrysFireStillStrikesBack) {
   std::printf("sentry down after %.2f s of mashing\n", t);
 }
 
-}  // namespace
-}  // namespace herotest
-namespace herotest {
-namespace {
-
 // A sentry stands his ground and shoots: a player who stops three metres off and mashes
 // the fist used to strike the air for ever (each bullet's flinch pushing him further
 // off). A strike at a guard in reach but beyond the fists closes the gap and lands.
 TEST_F(Ground, AStrikeClosesOnAGuardBeyondTheFistsAndLands) {
-  engine::Settings::global().set("controls.touch", "false");
-  play(7);  // mission 8: a sentry on the forecourt
-  std::string why;
-  ASSERT_TRUE(engine::ui::click(w(), *gm().PlayButton, why)) << why;
-  seconds(1);
-  engine::GameObject& sentry = obj("Mission08/Enemies/Guard1");
+  engine::GameObject& sentry = startAtMissionEightsSentry();
   ASSERT_TRUE(sentry.activeInHierarchy());
   const Vec3 at = sentry.transform().position();
   hero().transform().setPosition(at + Vec3(-3.1f, 0, -0.5f));
