@@ -8,7 +8,6 @@ namespace engine {
 
 Component::~Component() = default;
 
-
 bool Component::isActiveAndEnabled() const { return live_; }
 
 void Component::setEnabled(bool on) {

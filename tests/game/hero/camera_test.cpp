@@ -81,16 +81,16 @@ TEST_F(OrbitCamera, ACameraPulledIntoTheHeroHidesHisFigureUntilItIsOut) {
   yardWith(wall("Wall", -0.75f), -3.8f);
   auto shown = [&] {
     int on = 0, all = 0;
-    std::vector<engine::GameObject*> todo{&hero()};
-    while (!todo.empty()) {
-      engine::GameObject* o = todo.back();
-      todo.pop_back();
+    std::vector<engine::GameObject*> toVisit{&hero()};
+    while (!toVisit.empty()) {
+      engine::GameObject* o = toVisit.back();
+      toVisit.pop_back();
       if (!o->activeInHierarchy()) continue;
       if (auto* r = o->getComponent<engine::MeshRenderer>()) {
         ++all;
         on += r->enabled();
       }
-      for (auto* c : o->children()) todo.push_back(c);
+      for (auto* c : o->children()) toVisit.push_back(c);
     }
     return std::pair{on, all};
   };
