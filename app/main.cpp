@@ -247,6 +247,7 @@ int main(int argc, char** argv) {
       std::printf("ironhold: wrote %d pictures to %s/\n", shot, shots.c_str());
     } else {
       using clock = std::chrono::steady_clock;
+      const float gameSpeed = std::clamp(settings.getFloat("debug.game_speed", 1), 0.05f, 1.f);
       auto last = clock::now();
       for (long f = 0; !world.quitRequested() && (opt.frames < 0 || f < opt.frames); ++f) {
         if (!modules.pumpEvents()) break;
@@ -259,7 +260,7 @@ int main(int argc, char** argv) {
           last = clock::now();
           continue;
         }
-        world.frame(dt);
+        world.frame(dt * gameSpeed);
         // The frame cap ([graphics] frame_cap) on top of the display's own pacing. With
         // time to spare the frame is shown before the wait; without, it is shown as the
         // next one starts, and the two overlap.
