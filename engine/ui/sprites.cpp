@@ -56,6 +56,7 @@ bool inside(Sprite s, Vec2 p) {
   switch (s) {
     case Sprite::None:
     case Sprite::Count: return true;
+    case Sprite::Vignette: return false;  // graded: see vignette()
     case Sprite::Rounded:
       return box(p, {0.5f, 0.5f}, {0.5f, 0.5f}, float(SpriteAtlas::kPanelRadius) / SpriteAtlas::kCell);
     case Sprite::Circle: return disc(p, {0.5f, 0.5f}, 0.49f);
@@ -136,13 +137,29 @@ bool inside(Sprite s, Vec2 p) {
 const std::vector<std::string>& spriteNames() {
   static const std::vector<std::string> names{"none", "rounded", "circle", "ring", "star", "arrow",
                                               "lock", "play", "pause", "gift", "coin", "heart",
-                                              "fist", "boot", "wing", "check", "cross"};
+                                              "fist", "boot", "wing", "check", "cross", "vignette"};
   return names;
+}
+
+// A graded shape, not a predicate: a faint veil over the middle, deepening from half way
+// out to nearly opaque at the edges (stretched over a screen, the middle stays readable).
+float vignette(Vec2 p) {
+  const float r = glm::length((p - Vec2(0.5f)) * 2.f);
+  const float t = std::clamp((r - 0.45f) / 0.7f, 0.f, 1.f);
+  return 0.12f + 0.88f * t * t * (3 - 2 * t);
 }
 
 void rasterizeSprite(Sprite sprite, int size, std::vector<uint8_t>& alpha) {
   constexpr int kSub = 4;  // 4×4 samples a pixel
   alpha.assign(size_t(size) * size_t(size), 0);
+  if (sprite == Sprite::Vignette) {
+    for (int row = 0; row < size; ++row)
+      for (int col = 0; col < size; ++col) {
+        const Vec2 p((float(col) + 0.5f) / float(size), 1.f - (float(row) + 0.5f) / float(size));
+        alpha[size_t(row) * size_t(size) + size_t(col)] = uint8_t(std::lround(vignette(p) * 255));
+      }
+    return;
+  }
   for (int row = 0; row < size; ++row)
     for (int col = 0; col < size; ++col) {
       int hits = 0;

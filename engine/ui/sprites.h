@@ -29,6 +29,7 @@ enum class Sprite {
   Wing,
   Check,
   Cross,
+  Vignette,  // clear in the middle, darkening smoothly to the edges and corners
   Count
 };
 

@@ -73,6 +73,7 @@ void HoverOver::place() {
   // Face up for a way ahead or back (rolled, it would show as an upright bar), turned
   // to the camera the more the way goes across the view.
   Vec3 up(0, 1, 0);
+  Vec3 nose = way_;
   if (engine::Camera* cam = engine::Camera::current(world())) {
     const Vec3 to = cam->transform().position() - mesh->transform().position();
     const Vec3 across = to - way_ * glm::dot(to, way_);
@@ -82,8 +83,35 @@ void HoverOver::place() {
       up = glm::normalize(up + (rolled - up) * (side * side));
       up = glm::normalize(up - way_ * glm::dot(up, way_));
     }
+    if (glm::dot(to, to) > 1e-6f) tilt(glm::normalize(to), nose, up);
   }
-  mesh->transform().setRotation(engine::quatLookRotation(way_, up));
+  mesh->transform().setRotation(engine::quatLookRotation(nose, up));
+}
+
+// Lying level, a way straight ahead or back is seen edge on from a camera at the arrow's
+// height (looking down a little, or pulled in): a thin bar. The nose then dips (the
+// underside toward a camera below) or lifts (the top toward one above) just enough for
+// the face to open by `kMinOpening`, at most `kMaxTilt`. Which face shows changes only
+// once the camera is clearly on the other side, so crossing the arrow's height does
+// not flip it back and forth.
+void HoverOver::tilt(Vec3 toCamera, Vec3& nose, Vec3& up) {
+  constexpr float kMinOpening = 0.37f;  // sin 22 degrees
+  constexpr float kMaxTilt = 0.52f;     // 30 degrees
+  constexpr float kSwitch = 0.14f;      // sin 8 degrees past the arrow's plane
+  const float d = glm::dot(toCamera, up), a = glm::dot(toCamera, nose);
+  if (d > kSwitch) showTop_ = true;
+  if (d < -kSwitch) showTop_ = false;
+  const float sideSign = showTop_ ? 1.f : -1.f;
+  const float facing = sideSign * d, along = std::abs(a);
+  if (facing >= kMinOpening) return;
+  // facing·cos t + along·sin t = R·cos(t − φ): the least t that opens the face enough.
+  const float r = std::sqrt(facing * facing + along * along);
+  const float phi = std::atan2(along, facing);
+  const float t = std::clamp(r > kMinOpening ? phi - std::acos(kMinOpening / r) : phi, 0.f, kMaxTilt);
+  const float pitch = -sideSign * (a < 0 ? -1.f : 1.f) * t;  // > 0 lifts the nose
+  const Vec3 level = nose;
+  nose = level * std::cos(pitch) + up * std::sin(pitch);
+  up = up * std::cos(pitch) - level * std::sin(pitch);
 }
 
 Vec3 HoverOver::wayTo(Vec3 from, engine::GameObject& target) {

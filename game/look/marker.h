@@ -23,7 +23,8 @@ namespace game::look {
 // about its length toward the drawing camera, so for a way to the left or right its flat
 // top faces the camera and reads at once, while for a way ahead it lies face up (rolled,
 // it showed as an upright bar); a nose pitched up to show the face (as once) left a
-// near target's side hard to tell.
+// near target's side hard to tell. Only a camera near the arrow's height, which would
+// see a level arrow edge on, makes it dip or lift its nose a little (at most 30 degrees).
 // The path is looked up again every `repath` seconds, or when the target changes.
 // (Place this component after the one that turns the object: hooks run in that order.)
 class HoverOver : public engine::Component {
@@ -56,6 +57,9 @@ class HoverOver : public engine::Component {
   double pathAt_ = -1;
   std::vector<engine::Vec3> corners_;  // kept: no allocation in the steady frame
   engine::Vec3 way_{0};
+  // Pitches `nose` and `up` so the face opens to the camera; see the .cpp.
+  void tilt(engine::Vec3 toCamera, engine::Vec3& nose, engine::Vec3& up);
+  bool showTop_ = false;  // the face the camera sees: the top, or the underside
 };
 
 // Shows `edgeArrow` (a UI Image under a screen Canvas, anchored at the canvas centre)

@@ -1,6 +1,7 @@
 // Objectives, the countdown and the guide arrow on the real mission scene.
 #include "tests/game/game_fixture.h"
 
+#include "engine/ui/sprites.h"
 #include "game/mission/target_pod.h"
 
 namespace gametest {
@@ -44,6 +45,15 @@ TEST_F(Objectives, AKillObjectiveCountsDownAndTheFadeCoversTheSwitchToTheNext) {
   EXPECT_TRUE(obj("Mission03/Enemies/Guard1").activeSelf());
   EXPECT_FALSE(active("Mission03/KeyOnGround"));
   EXPECT_GT(o().toFade->color.a, 0.8f);
+  {
+    // Reinforcements may arrive as it covers the switch: it darkens the edges, and the
+    // middle of the view, where the hero fights, stays readable.
+    std::vector<uint8_t> cover;
+    engine::ui::rasterizeSprite(o().toFade->sprite, 64, cover);
+    const float a = o().toFade->color.a;
+    EXPECT_LT(a * float(cover[32 * 64 + 32]) / 255, 0.25f) << "the middle";
+    EXPECT_GT(a * float(cover[32 * 64 + 0]) / 255, 0.7f) << "the edge";
+  }
   seconds(0.2);  // covered: swapped
   EXPECT_FALSE(obj("Mission03/Enemies/Guard1").activeSelf());
   EXPECT_TRUE(active("Mission03/KeyOnGround"));

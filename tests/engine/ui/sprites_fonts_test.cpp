@@ -30,6 +30,12 @@ TEST(UiSprites, EveryShapeIsDrawnAndIsAShape) {
     EXPECT_GT(c, 0.08f) << spriteNames()[size_t(i)];
     EXPECT_LT(c, 0.85f) << spriteNames()[size_t(i)];
   }
+  // The vignette is a veil, not a shape: faint in the middle, nearly opaque at the rim.
+  std::vector<uint8_t> v;
+  rasterizeSprite(Sprite::Vignette, 100, v);
+  EXPECT_LT(v[50 * 100 + 50], 40);
+  EXPECT_GT(v[50 * 100 + 1], 200);
+  EXPECT_GT(v[1 * 100 + 1], 240);
   // The disc fills π·r² of its square (r = 0.49).
   EXPECT_NEAR(coverage(Sprite::Circle, 128), kPi * 0.49f * 0.49f, 0.01f);
 }

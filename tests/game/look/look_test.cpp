@@ -196,7 +196,7 @@ TEST_F(LookTest, TheGuideArrowPointsLevelTheWayAndShowsItsFaceToTheCamera) {
     target->transform().setPosition(hero.position() + way * c.near + Vec3(0, -0.85f, 0));
     frames(2);
     w().preparePicture();  // as a picture shows it
-    EXPECT_NEAR(arrow.forward().y, 0, 0.01f) << "level: its nose neither up nor down";
+    EXPECT_LT(std::abs(arrow.forward().y), 0.51f) << "its nose dips or lifts a little at most";
     EXPECT_GT(glm::dot(flat(arrow.forward()), way), 0.99f) << "along the ground to the target";
     const Vec3 toCamera = glm::normalize(obj("Main Camera").transform().position() - arrow.position());
     const float across = std::abs(glm::normalize(c.way).x);
@@ -204,10 +204,46 @@ TEST_F(LookTest, TheGuideArrowPointsLevelTheWayAndShowsItsFaceToTheCamera) {
       EXPECT_GT(glm::dot(arrow.up(), toCamera), 0.6f) << "its flat top faces the camera, not its edge";
     }
     if (across < 0.1f) {
-      EXPECT_GT(arrow.up().y, 0.95f) << "face up, not an upright bar";
+      EXPECT_GT(arrow.up().y, 0.85f) << "lying, not an upright bar";
     }
     EXPECT_GT(arrow.up().y, 0.f) << "never upside down";
   }
+}
+
+// However the player pitches the view (the camera rises behind a downward look until it
+// is at the arrow's height) the arrow for a way ahead or back shows its face, not its
+// edge; a well-placed camera sees it level.
+TEST_F(LookTest, TheGuideArrowShowsItsFaceFromACameraAtItsHeight) {
+  play(8);
+  gm().StartTheGamePlay();
+  seconds(1);
+  engine::Transform& arrow = obj("GuideArrow/Arrow").transform();
+  engine::Transform& hero = obj("Hero").transform();
+  hero.setPositionAndRotation({0, 0.9f, 0}, engine::quatIdentity());
+  auto* cam = w().findComponent<game::hero::ThirdPersonOrbitCam>();
+  ASSERT_NE(cam, nullptr);
+  engine::GameObject* target = w().createObject("Target");
+  obj("GuideArrow").getComponent<game::TargetPod>()->setarowtarget(target);
+  engine::Transform& view = obj("Main Camera").transform();
+  auto flat = [](Vec3 v) { return glm::normalize(Vec3(v.x, 0, v.z)); };
+  bool sawLevelHeight = false;
+  for (float ahead : {1.f, -1.f}) {
+    for (float pitch = -60; pitch <= 30; pitch += 5) {
+      SCOPED_TRACE(testing::Message() << (ahead > 0 ? "ahead" : "back") << ", pitch " << pitch);
+      cam->angleV = pitch;
+      frames(3);
+      target->transform().setPosition(hero.position() + flat(view.forward()) * (20 * ahead));
+      frames(2);
+      w().preparePicture();
+      const Vec3 toCamera = glm::normalize(view.position() - arrow.position());
+      sawLevelHeight |= std::abs(toCamera.y) < 0.05f;
+      EXPECT_GT(std::abs(glm::dot(arrow.up(), toCamera)), 0.3f) << "its face, not its edge";
+      EXPECT_GT(glm::dot(flat(arrow.forward()), flat(target->transform().position() - hero.position())), 0.99f);
+      EXPECT_LT(std::abs(arrow.forward().y), 0.51f) << "a little tilt, never a steep one";
+      if (std::abs(toCamera.y) > 0.45f) EXPECT_NEAR(arrow.forward().y, 0, 0.01f) << "seen well: level";
+    }
+  }
+  EXPECT_TRUE(sawLevelHeight) << "some pitch puts the camera at the arrow's height";
 }
 
 // Mission 12: from the armory door on the office's west side to the sally port in the
