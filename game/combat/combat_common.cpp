@@ -3,6 +3,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/events.h"
 #include "engine/core/world.h"
+#include "game/combat/melee.h"
 #include "game/hero/transform_manager.h"
 
 namespace game::combat {
@@ -11,6 +12,8 @@ using namespace engine;
 bool isBulletName(std::string_view name) {
   return name == "bullet_normal(Clone)" || name == "bullet_normal spider(Clone)" || name == "bullet_normal 1(Clone)";
 }
+
+bool guardsOwnStrike(GameObject& striker) { return melee::characterRoot(striker, "Enemy") != nullptr; }
 
 bool heroIsGiant() { return hero::VuraTransformManager::isVura; }
 

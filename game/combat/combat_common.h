@@ -14,6 +14,10 @@ namespace game::combat {
 // The copies of the three bullet templates, the only contacts hit boxes take as bullets.
 bool isBulletName(std::string_view name);
 
+// A guard's own striking part (a brawler's fist): it lies inside a character tagged
+// "Enemy". Guards take no blows from guards; such strikes are for the hero.
+bool guardsOwnStrike(engine::GameObject& striker);
+
 // The hero is in (or growing into) its giant form.
 bool heroIsGiant();
 

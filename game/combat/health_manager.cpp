@@ -207,7 +207,11 @@ void HitBoxEnemy::onContactEnter(const Contact& contact) {
 }
 
 void HitBoxEnemy::onTriggerEnter(Collider& other) {
-  if (other.object().compareTag("Hit") && resetanim) forward(other);
+  if (!other.object().compareTag("Hit") || !resetanim) return;
+  // A guard's fist is for the hero: a brawler swinging beside another guard spares him.
+  if (GameObject* parent = parentobj.get(); parent && parent->compareTag("Enemy") && combat::guardsOwnStrike(other.object()))
+    return;
+  forward(other);
 }
 
 void HitBoxEnemy::ondamage() {

@@ -28,11 +28,12 @@ ui::Image* barImage(const Ref<GameObject>& bar) { return bar ? bar->getComponent
 }  // namespace
 
 void ShooterHealth::onContactEnter(const Contact& contact) {
-  if (contact.otherObject().compareTag("Hit") && firstTouch(*contact.collider)) EnemyHealth();
+  GameObject& other = contact.otherObject();
+  if (other.compareTag("Hit") && !combat::guardsOwnStrike(other) && firstTouch(*contact.collider)) EnemyHealth();
 }
 
 void ShooterHealth::onTriggerEnter(Collider& other) {
-  if (other.object().compareTag("Hit") && firstTouch(other)) EnemyHealth();
+  if (other.object().compareTag("Hit") && !combat::guardsOwnStrike(other.object()) && firstTouch(other)) EnemyHealth();
 }
 
 bool ShooterHealth::firstTouch(Collider& striker) {

@@ -95,8 +95,8 @@ void HoverOver::place() {
 // once the camera is clearly on the other side, so crossing the arrow's height does
 // not flip it back and forth.
 void HoverOver::tilt(Vec3 toCamera, Vec3& nose, Vec3& up) {
-  constexpr float kMinOpening = 0.37f;  // sin 22 degrees
-  constexpr float kMaxTilt = 0.52f;     // 30 degrees
+  constexpr float kMinOpening = 0.5f;   // sin 30 degrees
+  constexpr float kMaxTilt = 0.61f;     // 35 degrees
   constexpr float kSwitch = 0.14f;      // sin 8 degrees past the arrow's plane
   const float d = glm::dot(toCamera, up), a = glm::dot(toCamera, nose);
   if (d > kSwitch) showTop_ = true;

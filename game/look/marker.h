@@ -24,7 +24,7 @@ namespace game::look {
 // top faces the camera and reads at once, while for a way ahead it lies face up (rolled,
 // it showed as an upright bar); a nose pitched up to show the face (as once) left a
 // near target's side hard to tell. Only a camera near the arrow's height, which would
-// see a level arrow edge on, makes it dip or lift its nose a little (at most 30 degrees).
+// see a level arrow edge on, makes it dip or lift its nose a little (at most 35 degrees).
 // The path is looked up again every `repath` seconds, or when the target changes.
 // (Place this component after the one that turns the object: hooks run in that order.)
 class HoverOver : public engine::Component {

@@ -70,5 +70,41 @@ TEST_F(RealGuards, TheBrawlersDefeatStopsItsFightingPed) {
   EXPECT_EQ(defeatsCounted(), 1);
 }
 
+// A brawler swinging beside other guards: his fists are for the hero. Moved into an
+// officer's, a sentry's or another brawler's boxes they count nothing; the hero's blow
+// there still does, and the brawler's fist on the hero still hurts him.
+TEST_F(RealGuards, AGuardsFistSparesOtherGuardsAndStillHurtsTheHero) {
+  engine::GameObject& fistR = obj("Brawler/Guard/FistR");
+  auto* collider = fistR.getComponent<engine::SphereCollider>();
+  ASSERT_NE(collider, nullptr);
+  auto swing = [&](const std::string& box) {
+    collider->setEnabled(true);
+    fistR.transform().setPosition(obj(box).transform().position());
+    step(1);
+    fistR.transform().setPosition(Vec3(-5, 1, -8));
+    step(1);
+  };
+  auto* officer = obj("Officer/Guard").getComponent<game::ShooterHealth>();
+  auto* sentry = obj("Sentry").getComponent<game::ShooterHealth>();
+  HealthManager& hero = heroHealth();
+  const int heroBefore = hero.hp, brawlerBefore = guardHealth().hp;
+  guard().setActive(true);
+  for (const char* box : {"Officer/Guard/HitBody", "Officer/Guard/HitHead", "Officer/Guard", "Sentry/HitBody", "Sentry",
+                          "Guard/HitBody", "Guard/HitHead"}) {
+    SCOPED_TRACE(box);
+    swing(box);
+    step(80);  // past the boxes' rest
+  }
+  EXPECT_EQ(officer->fill(), 1.f);
+  EXPECT_EQ(sentry->fill(), 1.f);
+  EXPECT_EQ(guardHealth().hp, brawlerBefore) << "another brawler";
+  EXPECT_EQ(defeatsCounted(), 0);
+
+  fist("Officer/Guard/HitBody");
+  EXPECT_LT(officer->fill(), 1.f) << "the hero's blow counts";
+  swing("Hero/HitBody");
+  EXPECT_LT(hero.hp, heroBefore) << "the brawler's fist hurts the hero";
+}
+
 }  // namespace
 }  // namespace combattest

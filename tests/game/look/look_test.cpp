@@ -196,7 +196,7 @@ TEST_F(LookTest, TheGuideArrowPointsLevelTheWayAndShowsItsFaceToTheCamera) {
     target->transform().setPosition(hero.position() + way * c.near + Vec3(0, -0.85f, 0));
     frames(2);
     w().preparePicture();  // as a picture shows it
-    EXPECT_LT(std::abs(arrow.forward().y), 0.51f) << "its nose dips or lifts a little at most";
+    EXPECT_LT(std::abs(arrow.forward().y), 0.6f) << "its nose dips or lifts a little at most";
     EXPECT_GT(glm::dot(flat(arrow.forward()), way), 0.99f) << "along the ground to the target";
     const Vec3 toCamera = glm::normalize(obj("Main Camera").transform().position() - arrow.position());
     const float across = std::abs(glm::normalize(c.way).x);
@@ -204,7 +204,7 @@ TEST_F(LookTest, TheGuideArrowPointsLevelTheWayAndShowsItsFaceToTheCamera) {
       EXPECT_GT(glm::dot(arrow.up(), toCamera), 0.6f) << "its flat top faces the camera, not its edge";
     }
     if (across < 0.1f) {
-      EXPECT_GT(arrow.up().y, 0.85f) << "lying, not an upright bar";
+      EXPECT_GT(arrow.up().y, 0.8f) << "lying, not an upright bar";
     }
     EXPECT_GT(arrow.up().y, 0.f) << "never upside down";
   }
@@ -237,10 +237,10 @@ TEST_F(LookTest, TheGuideArrowShowsItsFaceFromACameraAtItsHeight) {
       w().preparePicture();
       const Vec3 toCamera = glm::normalize(view.position() - arrow.position());
       sawLevelHeight |= std::abs(toCamera.y) < 0.05f;
-      EXPECT_GT(std::abs(glm::dot(arrow.up(), toCamera)), 0.3f) << "its face, not its edge";
+      EXPECT_GT(std::abs(glm::dot(arrow.up(), toCamera)), 0.4f) << "its face, not its edge";
       EXPECT_GT(glm::dot(flat(arrow.forward()), flat(target->transform().position() - hero.position())), 0.99f);
-      EXPECT_LT(std::abs(arrow.forward().y), 0.51f) << "a little tilt, never a steep one";
-      if (std::abs(toCamera.y) > 0.45f) EXPECT_NEAR(arrow.forward().y, 0, 0.01f) << "seen well: level";
+      EXPECT_LT(std::abs(arrow.forward().y), 0.6f) << "a little tilt, never a steep one";
+      if (std::abs(toCamera.y) > 0.55f) EXPECT_NEAR(arrow.forward().y, 0, 0.01f) << "seen well: level";
     }
   }
   EXPECT_TRUE(sawLevelHeight) << "some pitch puts the camera at the arrow's height";
