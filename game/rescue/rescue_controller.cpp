@@ -278,12 +278,14 @@ Sequence RescueController::showscene() {
       Content& a = i == 1 ? Firerescue : i == 2 ? Level1 : Hangwithwall;
       if (i == 1) {
         for (int e = 0; e <= 5; ++e) show(a, e);
-        pointArrow(at(a, 5));
       } else {
         for (int e : {5, 8, 9}) show(a, e);
-        pointArrow(at(a, 9));
       }
       co_await wait(0.5f);
+      // Pointed once the first frame is over: the mission's guards show in it, and their
+      // guide takes the arrow as they do (in mission 3 it led to a guard 35 m off while
+      // the banner cried about the boy).
+      pointArrow(at(a, i == 1 ? 5 : 9));
       co_await wait(2);
       cameraOn(at(a, i == 1 ? 6 : 0), 10, 5);
       co_await wait(4);

@@ -312,6 +312,8 @@ TEST_F(Rescues, Mission2TheFireClockRunsOutToFailure) {
 TEST_F(Rescues, Mission3TheBoyIsLiftedFromTheCrates) {
   start(2);
   gameSeconds(7);
+  // The guards are out too, but the arrow leads to the boy the banner cries about.
+  EXPECT_EQ(arrowTarget(), &obj("Mission03/Rescue/Crates"));
   arrive("Mission03/Rescue/Crates");
   gameSeconds(8);
   EXPECT_TRUE(heroAnim().getBool("carrystate"));
