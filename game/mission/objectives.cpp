@@ -156,7 +156,10 @@ void ObjectiveHandler_ZI3::swap() {
         if (GameObject* g = ao->AObject.get()) g->setActive(false);
   Objective* current = objective(Progress);
   showObjects(current);
-  if (current && current->type == ObjectiveTypes::Kill) Enemies = int(current->AsociatedObjects.size());
+  if (current && current->type == ObjectiveTypes::Kill) {
+    Enemies = int(current->AsociatedObjects.size());
+    setEnemyText();
+  }
 }
 
 void ObjectiveHandler_ZI3::setFadeAlpha(float a) {

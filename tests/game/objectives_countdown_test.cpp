@@ -111,6 +111,20 @@ TEST_F(Objectives, MissionFiveNamesTheOfficeKey) {
   EXPECT_EQ(text(o().lastcheckpointtext), "Get Key from Office to Unlock Main Gate");
 }
 
+// A fight that follows a place to reach shows its own count when it begins, not the
+// previous objective's 0.
+TEST_F(Objectives, AKillObjectiveAfterAPlaceShowsItsCountWhenItBegins) {
+  start(11);  // mission 12: the armory, then two guards, then the sally port
+  EXPECT_EQ(text(o().enemytext), "0");
+  o().Progressed();
+  seconds(1.1);  // covered: the two guards show
+  ASSERT_TRUE(obj("Mission12/Enemies/Guard1").activeSelf());
+  EXPECT_EQ(o().Enemies, 2);
+  EXPECT_EQ(text(o().enemytext), "2");
+  o().EnemyKilled();
+  EXPECT_EQ(text(o().enemytext), "1");
+}
+
 // During the fade toward a new Kill objective, Enemies still holds the old count (0),
 // so one defeat completes the new objective at once.
 TEST_F(Objectives, ADefeatDuringTheFadeCountsAgainstTheStaleCount) {
