@@ -73,8 +73,19 @@ void Cape::step(float dt) {
   // The back's plane faces the way the wearer heads, level: the joint itself pitches and
   // twists with every blow, and a plane tilted with it would push the cloth up over the
   // head.
+  // The cloth turns with the wearer: left where it hung, a quick turn (the hero swings
+  // round with the view) swept the back through it and whipped the pieces into a zigzag.
+  const Vec3 before = heading_;
   followHeading();
   const Vec3 fwd = heading_;
+  const float turn = std::atan2(glm::cross(before, fwd).y, glm::dot(before, fwd));
+  if (std::abs(turn) > 1e-4f) {
+    const engine::Quat q = engine::quatAngleAxis(turn * 57.29578f, {0, 1, 0});
+    for (int i = 1; i <= n; ++i) {
+      nodes_[size_t(i)] = top + q * (nodes_[size_t(i)] - top);
+      prev_[size_t(i)] = top + q * (prev_[size_t(i)] - top);
+    }
+  }
   // Damping given per 1/60 s, so the cloth moves alike at any frame rate.
   const float keep = std::pow(std::clamp(damping, 0.f, 1.f), dt * 60);
   nodes_[0] = prev_[0] = top;

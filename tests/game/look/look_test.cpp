@@ -1,5 +1,6 @@
 // The look and feel on the real mission scene and on small rigs: blows that flash and
 // shake, a cape that trails, the screen's edge and tint, the task that gives way.
+#include <array>
 #include <cmath>
 
 #include "engine/anim/figure.h"
@@ -123,6 +124,51 @@ TEST_F(LookTest, TheCapeNeverRisesOverTheShouldersThroughPunchesKicksAndTurns) {
     }
   }
   EXPECT_LE(worst, 1e-4f) << "the highest the cloth rose over the shoulders";
+}
+
+// Quick camera turns swing the hero round with the view in a few frames: the cloth
+// follows as one piece, it does not fold into a zigzag or whip about.
+TEST_F(LookTest, TheCapeFollowsQuickTurnsWithoutFlailing) {
+  play(8);
+  gm().StartTheGamePlay();
+  seconds(1.5);
+  auto* cape = w().findComponent<game::look::Cape>();
+  ASSERT_TRUE(cape);
+  const int hem = cape->segmentCount();
+  float worstFold = 0, worstSpeed = 0;
+  std::array<Vec3, game::look::Cape::kMaxSegments + 1> last{};
+  auto measure = [&](bool speed) {
+    const Vec3 top = cape->transform().position();
+    for (int i = 1; i < hem; ++i) {
+      const Vec3 a = glm::normalize(cape->node(i) - cape->node(i - 1));
+      const Vec3 b = glm::normalize(cape->node(i + 1) - cape->node(i));
+      worstFold = std::max(worstFold, std::acos(std::clamp(glm::dot(a, b), -1.f, 1.f)) * 57.29578f);
+    }
+    for (int i = 1; i <= hem; ++i) {
+      const Vec3 rel = cape->node(i) - top;
+      if (speed) worstSpeed = std::max(worstSpeed, glm::length(rel - last[size_t(i)]) / w().time().deltaTime());
+      last[size_t(i)] = rel;
+    }
+  };
+  // At 60 frames a second and at a loaded window's 20.
+  for (float dt : {1.f / 60, 1.f / 20}) {
+    measure(false);
+    for (int turn = 0; turn < 6; ++turn) {
+      // A flick of the view: full input for 0.2 s, one way then the other, then a rest.
+      modules->scenarioHooks().axis(w(), "Mouse X", turn % 2 ? -1.f : 1.f);
+      for (float t = 0; t < 0.2f; t += dt) {
+        w().frame(dt);
+        measure(true);
+      }
+      modules->scenarioHooks().axis(w(), "Mouse X", 0);
+      for (float t = 0; t < 0.5f; t += dt) {
+        w().frame(dt);
+        measure(true);
+      }
+    }
+  }
+  EXPECT_LT(worstFold, 60.f) << "degrees between neighbouring pieces";
+  EXPECT_LT(worstSpeed, 7.f) << "metres a second a piece moves about the shoulders";
 }
 
 TEST_F(LookTest, TheScreenReddensAtLowLifeAndCoolsInSlowMotion) {
