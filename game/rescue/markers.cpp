@@ -16,7 +16,7 @@ namespace {
 bool isHero(const Collider& c) { return c.object().compareTag("Player"); }
 }  // namespace
 
-void DestinationPicker::describe(TypeBuilder<DestinationPicker>&) {}
+void DestinationPicker::describe(TypeBuilder<DestinationPicker>& t) { t.field("onReach", &DestinationPicker::onReach); }
 
 void DestinationPicker::onTriggerEnter(Collider& other) {
   if (!isHero(other) || !object().activeInHierarchy()) return;
@@ -24,6 +24,7 @@ void DestinationPicker::onTriggerEnter(Collider& other) {
     if (auto* rescue = gc->getComponent<RescueController>()) rescue->updatecontroles();
   object().setActive(false);
   logLine("player");
+  for (const CallBinding& call : onReach) world().callBinding(call, "DestinationPicker");
 }
 
 bool Firechecker::Firecheck = false;

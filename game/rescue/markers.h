@@ -5,6 +5,8 @@
 //   DestinationPicker  trigger: the hero arriving advances the rescue (the
 //                      RescueController on the "GameController" object), then the
 //                      marker switches itself off; the rescue shows the next one.
+//                      `onReach` then runs (a hint for the place the rescue shows
+//                      next, where that place is shown more than once).
 //   Firechecker        trigger: while the hero stands in a fire zone the spray may
 //                      start (the shared Firecheck). Leaving any zone clears the flag,
 //                      and so does a zone that goes away with the hero inside it, so
@@ -29,6 +31,8 @@ namespace game::rescue {
 class DestinationPicker : public engine::Component {
   IH_COMPONENT(DestinationPicker)
  public:
+  std::vector<engine::CallBinding> onReach;
+
   void onTriggerEnter(engine::Collider& other) override;
 };
 

@@ -436,6 +436,46 @@ TEST_F(Rescues, Mission2TheDoorwayWaitsForTheAmbulance) {
   EXPECT_EQ(arrowTarget(), &obj("Mission02/Rescue/Doorway"));
 }
 
+// What a new player reads and follows in the first seconds of the rescue missions: no
+// rescue line on the start screen (it sat on the title), the arrow on the rescue's first
+// place (not on a guard across the yard), and no later step's hint before its time.
+TEST_F(Rescues, TheFirstHintsAndTheArrowSayTheRescuesFirstStep) {
+  auto banner = [&] {
+    engine::GameObject* b = objectives().lastcheckpointtext->object().parent();
+    return b && b->activeInHierarchy() ? text(objectives().lastcheckpointtext) : std::string();
+  };
+  const std::string doorway = "Back into the doorway: two are still inside";
+
+  play(2);
+  frames(3);
+  EXPECT_FALSE(active("Mission03/Rescue/Cry/Text")) << "the cry waits for play, off the title";
+  start(2);
+  gameSeconds(1);
+  EXPECT_TRUE(active("Mission03/Rescue/Cry/Text"));
+  EXPECT_EQ(arrowTarget(), &obj("Mission03/Rescue/Crates")) << "the boy first, the guards after";
+  gameSeconds(7);
+  EXPECT_EQ(arrowTarget(), &obj("Mission03/Rescue/Crates"));
+
+  start(1);
+  obj("Mission02/Enemies").setActive(false);
+  for (int t = 0; t < 8; ++t) {
+    gameSeconds(1);
+    EXPECT_NE(banner(), doorway) << "at " << t + 1 << " s, the fire not yet out";
+  }
+  EXPECT_EQ(banner(), "Put out the fire: stand before the burning door and tap Spray");
+  arrive("Mission02/Rescue/Fire/Zone");
+  for (int press = 0; press < 4; ++press) {
+    rescue().startsprayanim();
+    gameSeconds(5.1);
+  }
+  arrive("Mission02/Rescue/MedicPoint");
+  gameSeconds(5.3);
+  EXPECT_NE(text(objectives().lastcheckpointtext), doorway);
+  arrive("Mission02/Rescue/AmbulanceDoor");
+  frames(10);
+  EXPECT_EQ(banner(), doorway) << "said when the doorway is the next place";
+}
+
 }  // namespace
 }  // namespace gametest
 
