@@ -53,6 +53,7 @@ void ThirdPersonOrbitCam::describe(engine::TypeBuilder<ThirdPersonOrbitCam>& t) 
       .field("targetMaxVerticalAngle", &ThirdPersonOrbitCam::targetMaxVerticalAngle)
       .field("giantZoom", &ThirdPersonOrbitCam::giantZoom)
       .field("giantShoulder", &ThirdPersonOrbitCam::giantShoulder)
+      .field("giantRise", &ThirdPersonOrbitCam::giantRise)
       .field("hideWithin", &ThirdPersonOrbitCam::hideWithin)
       .op("ResetTargetOffsets", &ThirdPersonOrbitCam::ResetTargetOffsets)
       .op("SetYCamOffset", &ThirdPersonOrbitCam::SetYCamOffset)
@@ -141,7 +142,7 @@ void ThirdPersonOrbitCam::lateUpdate() {
     // The steps grow with the distance, so a far offset costs as few tries as a near one.
     const float step = std::max(0.5f, -z / kMaxPullInSteps);
     while (true) {
-      Vec3 candidate = baseTempPosition + aimRotation * Vec3(camWant.x, camWant.y, z);
+      Vec3 candidate = baseTempPosition + aimRotation * Vec3(camWant.x, camWant.y, z) + Vec3(0, riseAt(z, camWant.z), 0);
       if (z == 0 || (DoubleViewingPosCheck(candidate, std::abs(z)) && ClearOfSolids(baseTempPosition, candidate))) break;
       z += step;
       if (z > 0) break;
@@ -155,12 +156,26 @@ void ThirdPersonOrbitCam::lateUpdate() {
   if (camWant.z < -1e-3f) pivotSettle.x -= giantShoulder * giantBlend_ * (1 - engine::clamp01(z / camWant.z));
   smoothPivotOffset = lerp(smoothPivotOffset, pivotSettle, smooth * dt);
   smoothCamOffset = lerp(smoothCamOffset, Vec3(camWant.x, camWant.y, z), smooth * dt);
-  const Vec3 at = heroPos + camYRotation * smoothPivotOffset + aimRotation * smoothCamOffset;
+  smoothRise_ = engine::lerp(smoothRise_, riseAt(z, camWant.z), engine::clamp01(smooth * dt));
+  const Vec3 at = heroPos + camYRotation * smoothPivotOffset + aimRotation * smoothCamOffset + Vec3(0, smoothRise_, 0);
   self.setPosition(at);
+  if (smoothRise_ > 1e-3f) {
+    // Risen, it looks down toward the pivot, at most kMaxRiseLook degrees more: his head
+    // and shoulders at the foot of the view, the way ahead above them (looking straight
+    // down at the pivot showed only his back and the floor).
+    const float back = std::max(0.5f, std::abs(smoothCamOffset.z));
+    const float look = std::min(glm::degrees(std::atan2(smoothRise_, back)), kMaxRiseLook);
+    self.setRotation(engine::quatFromEuler({-angleV + look, angleH, 0}));
+  }
 
   float top = heroPos.y + 2 * zoom;
   const bool inside = std::hypot(at.x - heroPos.x, at.z - heroPos.z) < hideWithin * zoom && at.y < top;
   if (inside != heroHidden()) hideHero(*hero, inside);
+}
+
+float ThirdPersonOrbitCam::riseAt(float z, float wantedZ) const {
+  if (wantedZ > -1e-3f || giantBlend_ <= 0) return 0;
+  return giantRise * giantBlend_ * (1 - engine::clamp01(z / wantedZ));
 }
 
 void ThirdPersonOrbitCam::hideHero(engine::GameObject& hero, bool hide) {

@@ -20,7 +20,10 @@
 // `giantZoom` and the pivot moves `giantShoulder` metres to his right, eased in and out
 // at `smooth`: straight behind the broad giant the camera saw only his back, not the
 // guard he fought; pulled in by a wall, the shoulder shrinks with the depth (a full one at
-// a metre put him at the screen's edge). Inside the body: when the camera ends within `hideWithin` metres of
+// a metre put him at the screen's edge), and the camera rises with the pull-in, up to
+// `giantRise` over him, looking down over his shoulders: pulled in level, it ended inside
+// the broad body and the giant vanished from a player's view. Inside the body (the small
+// hero): when the camera ends within `hideWithin` metres of
 // the hero's upright axis (times the zoom), below the top of his head (a wall behind
 // pulled it in), his figure's renderers switch off until it is out again; the view was
 // all the inside of his body.
@@ -72,6 +75,7 @@ class ThirdPersonOrbitCam : public engine::Component {
   float targetMaxVerticalAngle = 30;
   float giantZoom = 1.35f;
   float giantShoulder = 1.3f;                   // metres to the giant's right
+  float giantRise = 1.8f;                       // metres over the giant, pulled all the way in
   float hideWithin = 0.6f;                      // metres from the hero's axis
 
   // Whether the hero's figure is switched off because the camera is in it.
@@ -125,6 +129,11 @@ class ThirdPersonOrbitCam : public engine::Component {
   // Switches the hero's shown renderers off (remembering which) or those back on.
   void hideHero(engine::GameObject& hero, bool hide);
   float giantBlend_ = 0;  // 0 small .. 1 giant
+  // How far the camera rises over the giant at depth `z` of `wantedZ`: nothing at full
+  // depth, `giantRise` pulled all the way in.
+  float riseAt(float z, float wantedZ) const;
+  float smoothRise_ = 0;
+  static constexpr float kMaxRiseLook = 40;
   static constexpr int kSearchStride = 3;
   int searchWait_ = 0;  // frames the last pull-in depth is kept for yet
   float foundZ_ = 0;    // the depth the last search found

@@ -144,6 +144,36 @@ TEST_F(OrbitCamera, PulledInBehindTheGiantTheShoulderShrinks) {
   EXPECT_LT(off, 22.f) << "the giant " << off << " degrees off the middle";
 }
 
+// A wall right behind the giant: the camera rises as it comes in and looks down over
+// his shoulders, so he stays in view with the way ahead (pulled in level it ended inside
+// his body, and he vanished).
+TEST_F(OrbitCamera, AWallRightBehindTheGiantRaisesTheCameraOverHim) {
+  yardWith(wall("Wall", -1.2f), -3.8f);
+  step(399);
+  giant().playertransformbig();
+  seconds(4);
+  ASSERT_TRUE(VuraTransformManager::isVura);
+  engine::Transform& c = obj("Main Camera").transform();
+  ASSERT_GT(cam().smoothCamOffset.z, -2.f) << "pulled in hard";
+  EXPECT_FALSE(cam().heroHidden()) << "his figure is drawn";
+  EXPECT_GT(c.position().y, heroPos().y + 2.9f) << "over his head";
+  EXPECT_GE(c.position().z, -1.0f - 1e-3f) << "not through the wall";
+  engine::Camera* view = cam().camera();
+  ASSERT_NE(view, nullptr);
+  // His head and shoulders at the foot of the view, and the ground 6 m ahead of him.
+  for (Vec3 at : {Vec3(0, 2.2f, 0), Vec3(0, 2.7f, 0), Vec3(0, -0.9f, 6)}) {
+    SCOPED_TRACE(testing::Message() << at.y << " up, " << at.z << " ahead");
+    const Vec3 p = view->worldToScreen(heroPos() + at);
+    EXPECT_GT(p.z, 0.f);
+    EXPECT_TRUE(p.x > 0 && p.x < view->screenSize().x && p.y > 0 && p.y < view->screenSize().y)
+        << "on screen at " << p.x << ", " << p.y;
+  }
+  // Back to the small hero, the camera comes down behind him again.
+  giant().playertransformation();
+  seconds(4);
+  EXPECT_LT(c.position().y, heroPos().y + 2.5f);
+}
+
 // A far offset behind a wall still ends the frame (the pull-in takes few steps however
 // far it starts); offsets that are not numbers are refused and the camera stays finite.
 TEST_F(OrbitCamera, AHugeOrNonFiniteOffsetNeverFreezesOrPoisonsTheCamera) {
