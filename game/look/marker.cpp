@@ -24,7 +24,8 @@ void HoverOver::describe(engine::TypeBuilder<HoverOver>& t) {
       .field("bob", &HoverOver::bob)
       .field("bobRate", &HoverOver::bobRate)
       .field("face", &HoverOver::face)
-      .field("repath", &HoverOver::repath);
+      .field("repath", &HoverOver::repath)
+      .field("hideNear", &HoverOver::hideNear);
 }
 
 bool HoverOver::bodyTop(engine::GameObject& f, float& top) {
@@ -76,6 +77,10 @@ void HoverOver::place() {
   Vec3 nose = way_;
   if (engine::Camera* cam = engine::Camera::current(world())) {
     const Vec3 to = cam->transform().position() - mesh->transform().position();
+    if (auto* r = mesh->getComponent<engine::MeshRenderer>()) {
+      const bool shown = glm::dot(to, to) > hideNear * hideNear;
+      if (r->enabled() != shown) r->setEnabled(shown);
+    }
     const Vec3 across = to - way_ * glm::dot(to, way_);
     const float side = glm::dot(way_, cam->transform().right());
     if (glm::dot(across, across) > 1e-6f) {
@@ -144,7 +149,8 @@ void TargetIndicator::describe(engine::TypeBuilder<TargetIndicator>& t) {
       .field("edgeArrow", &TargetIndicator::edgeArrow)
       .field("distance", &TargetIndicator::distance)
       .field("margin", &TargetIndicator::margin)
-      .field("sideBand", &TargetIndicator::sideBand);
+      .field("sideBand", &TargetIndicator::sideBand)
+      .field("bottomBand", &TargetIndicator::bottomBand);
 }
 
 void TargetIndicator::show(bool on) {
@@ -158,7 +164,7 @@ void TargetIndicator::lateUpdate() {
   engine::GameObject* target = p ? p->arrowTarget.get() : nullptr;
   engine::Camera* cam = engine::Camera::current(world());
   engine::GameObject* arrow = edgeArrow.get();
-  if (!target || !target->activeInHierarchy() || !cam || !arrow) {
+  if (!target || !target->activeInHierarchy() || !cam || !arrow || !cam->object().compareTag("MainCamera")) {
     show(false);
     return;
   }
@@ -194,6 +200,9 @@ void TargetIndicator::lateUpdate() {
   if (std::abs(px.x - centre.x) >= half.x - 0.5f) {
     const float lo = std::clamp(sideBand.x, 0.f, 1.f) * screen.y, hi = std::clamp(sideBand.y, 0.f, 1.f) * screen.y;
     px.y = std::clamp(px.y, std::min(lo, hi), std::max(lo, hi));
+  } else if (px.y - centre.y >= half.y - 0.5f) {
+    const float lo = std::clamp(bottomBand.x, 0.f, 1.f) * screen.x, hi = std::clamp(bottomBand.y, 0.f, 1.f) * screen.x;
+    px.x = std::clamp(px.x, std::min(lo, hi), std::max(lo, hi));
   }
   shownAt_ = px;
   show(true);

@@ -25,6 +25,8 @@ namespace game::look {
 // it showed as an upright bar); a nose pitched up to show the face (as once) left a
 // near target's side hard to tell. Only a camera near the arrow's height, which would
 // see a level arrow edge on, makes it dip or lift its nose a little (at most 35 degrees).
+// A camera within `hideNear` metres of the arrow (pulled in behind the hero's head)
+// does not draw it: from there it filled the top of the screen and pointed nowhere.
 // The path is looked up again every `repath` seconds, or when the target changes.
 // (Place this component after the one that turns the object: hooks run in that order.)
 class HoverOver : public engine::Component {
@@ -36,6 +38,7 @@ class HoverOver : public engine::Component {
   float bobRate = 2.2f;   // cycles a second (unscaled)
   engine::Ref<engine::GameObject> face;
   float repath = 0.25f;   // seconds between path look-ups
+  float hideNear = 1.6f;  // metres
 
   // The level way `face` points along at the last picture (x, z; zero before the first).
   engine::Vec3 way() const { return way_; }
@@ -68,6 +71,8 @@ class HoverOver : public engine::Component {
 // "42 m" from `from` (the hero). Both hide while the target is in view or unset. Where
 // the pod's HoverOver leads along a path round a building, the edge arrow points the
 // same way (a point as far off along it), not straight at the target through the wall.
+// Only the player's own view shows them (the camera tagged "MainCamera"): through a
+// film's cameras the edge arrow flipped about with every cut.
 class TargetIndicator : public engine::Component {
   IH_COMPONENT(TargetIndicator)
  public:
@@ -79,6 +84,9 @@ class TargetIndicator : public engine::Component {
   // Where on the left and right edges the arrow may sit: fractions of the screen's
   // height from the top (the side clusters of buttons and gauges lie outside it).
   engine::Vec2 sideBand{0, 1};
+  // Where on the bottom edge it may sit: fractions of the screen's width from the left
+  // (the stick and the action buttons fill the corners).
+  engine::Vec2 bottomBand{0, 1};
 
   // Whether the edge arrow shows now (tests, and what a player sees), and where
   // (screen pixels from the top left).

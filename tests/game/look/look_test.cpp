@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/anim/figure.h"
+#include "engine/physics/collider.h"
 #include "engine/render/components.h"
 #include "engine/render/draw2d.h"
 #include "engine/render/particles.h"
@@ -19,6 +20,7 @@
 #include "engine/anim/avatar.h"
 #include "engine/platform/prefs.h"
 #include "engine/ui/components.h"
+#include "engine/ui/controls.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -292,6 +294,39 @@ TEST_F(LookTest, TheGuideArrowShowsItsFaceFromACameraAtItsHeight) {
   EXPECT_TRUE(sawLevelHeight) << "some pitch puts the camera at the arrow's height";
 }
 
+// A wall hard behind the hero pulls the camera in under the arrow: it is not drawn
+// there (it filled the top of the screen), and is again once the camera is back out.
+TEST_F(LookTest, TheGuideArrowIsNotDrawnRightInFrontOfTheCamera) {
+  play(8);
+  gm().StartTheGamePlay();
+  seconds(1);
+  engine::Transform& hero = obj("Hero").transform();
+  hero.setPositionAndRotation({0, 0.9f, 0}, engine::quatIdentity());
+  engine::GameObject* target = w().createObject("Target");
+  target->transform().setPosition({0, 0, 30});
+  obj("GuideArrow").getComponent<game::TargetPod>()->setarowtarget(target);
+  auto* drawn = obj("GuideArrow/Arrow").getComponent<engine::MeshRenderer>();
+  seconds(0.5);
+  w().preparePicture();
+  ASSERT_TRUE(drawn->enabled());
+  engine::Transform& view = obj("Main Camera").transform();
+  Vec3 back = view.position() - hero.position();
+  back.y = 0;
+  back = glm::normalize(back);
+  engine::GameObject* wall = w().createObject("Wall");
+  wall->transform().setPositionAndRotation(hero.position() + back * 0.9f + Vec3(0, 2, 0),
+                                           engine::quatLookRotation(back));
+  wall->addComponent<engine::BoxCollider>()->setSize({8, 6, 0.3f});
+  seconds(0.5);
+  w().preparePicture();
+  ASSERT_LT(glm::distance(view.position(), obj("GuideArrow/Arrow").transform().position()), 1.6f) << "pulled in under it";
+  EXPECT_FALSE(drawn->enabled());
+  wall->setActive(false);
+  seconds(0.5);
+  w().preparePicture();
+  EXPECT_TRUE(drawn->enabled());
+}
+
 // Mission 12: from the armory door on the office's west side to the sally port in the
 // east wall the straight line runs through the office; the arrow leads round its north
 // side, and points at the port once the corner is passed.
@@ -365,7 +400,10 @@ TEST_F(LookTest, TheGuideArrowHoversJustOverTheHeroesHeadSmallOrGiant) {
   EXPECT_NEAR(arrow.position().y - giant, over, 0.1f) << "over the giant's head, not in it";
 }
 
-TEST_F(LookTest, AnUnseenTargetsEdgeArrowKeepsClearOfTheSideButtons) {
+// Wherever an unseen target lies (to a side, behind, low in a yard below), the edge
+// arrow and its distance keep off every shown button (RUN, SPRINT, the stick, the
+// action buttons, pause) and off the gauges.
+TEST_F(LookTest, AnUnseenTargetsEdgeArrowKeepsClearOfTheButtonsAndGauges) {
   play(8);
   gm().StartTheGamePlay();
   seconds(1);
@@ -374,18 +412,61 @@ TEST_F(LookTest, AnUnseenTargetsEdgeArrowKeepsClearOfTheSideButtons) {
   obj("GuideArrow").getComponent<game::TargetPod>()->setarowtarget(target);
   auto* edge = w().findComponent<game::look::TargetIndicator>();
   const engine::Vec2 screen = engine::Camera::current(w())->screenSize();
-  for (float side : {-1.f, 1.f}) {
-    SCOPED_TRACE(side);
-    // Off to the side and low (a target down in a yard below): the plain edge point
-    // would sit among the buttons.
-    target->transform().setPosition(hero.position() + hero.right() * (30.f * side) + Vec3(0, -12, 0));
-    frames(2);
+  std::vector<engine::GameObject*> keepOff;
+  auto collect = [&](auto& self, engine::GameObject& o) -> void {
+    if (!o.activeInHierarchy()) return;
+    if (o.getComponent<engine::ui::Button>() && o.getComponent<engine::ui::UIRect>()) keepOff.push_back(&o);
+    for (engine::GameObject* c : o.children()) self(self, *c);
+  };
+  for (engine::GameObject* r : w().sceneRoots()) collect(collect, *r);
+  for (const char* gauge : {"HeroControls/Gauges", "Canvas/HUD/EnemyCount"})
+    if (engine::GameObject* g = w().find(gauge); g && g->getComponent<engine::ui::UIRect>()) keepOff.push_back(g);
+  ASSERT_GT(keepOff.size(), 6u);
+  const struct {
+    const char* where;
+    float right, ahead;
+  } cases[] = {{"left", -1, 0}, {"right", 1, 0}, {"behind left", -0.5f, -1}, {"behind right", 0.5f, -1},
+               {"behind", 0.05f, -1}, {"ahead right, low", 0.9f, 0.3f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    target->transform().setPosition(hero.position() + (hero.right() * c.right + hero.forward() * c.ahead) * 30.f +
+                                    Vec3(0, -12, 0));
+    frames(3);
     ASSERT_TRUE(edge->showing());
-    const engine::Vec2 at = edge->shownAt() / screen;
-    EXPECT_NEAR(at.x, side < 0 ? 0.f : 1.f, 0.1f) << "at the edge on the target's side";
-    EXPECT_GE(at.y, 0.27f - 1e-3f);
-    EXPECT_LE(at.y, 0.41f + 1e-3f);
+    for (engine::GameObject* shown : {&obj("Canvas/HUD/TargetEdge"), &obj("Canvas/HUD/TargetDistance")}) {
+      ASSERT_NE(shown->getComponent<engine::ui::UIRect>(), nullptr);
+      const engine::ui::Rect mine = shown->getComponent<engine::ui::UIRect>()->screenBounds();
+      ASSERT_GT(mine.area(), 0.f);
+      EXPECT_TRUE(mine.min.x >= 0 && mine.min.y >= 0 && mine.max.x <= screen.x && mine.max.y <= screen.y)
+          << shown->name() << " on the screen";
+      for (engine::GameObject* other : keepOff) {
+        const engine::ui::Rect theirs = other->getComponent<engine::ui::UIRect>()->screenBounds();
+        if (theirs.area() > 0.25f * screen.x * screen.y) continue;  // a full-screen catcher
+        EXPECT_TRUE(mine.intersect(theirs).empty()) << shown->name() << " over " << other->path();
+      }
+    }
   }
+}
+
+// Through a film's camera the player's markers are not his: the edge arrow waits.
+TEST_F(LookTest, TheEdgeArrowHidesWhileAnotherCameraShows) {
+  play(8);
+  gm().StartTheGamePlay();
+  seconds(1);
+  engine::GameObject* target = w().createObject("Target");
+  target->transform().setPosition(obj("Hero").transform().position() - obj("Hero").transform().forward() * 30.f);
+  obj("GuideArrow").getComponent<game::TargetPod>()->setarowtarget(target);
+  auto* edge = w().findComponent<game::look::TargetIndicator>();
+  frames(2);
+  ASSERT_TRUE(edge->showing());
+  engine::GameObject* film = w().createObject("FilmCamera");
+  film->transform().setPosition({0, 30, 0});
+  film->addComponent<engine::Camera>()->depth = obj("Main Camera").getComponent<engine::Camera>()->depth + 5;
+  frames(2);
+  EXPECT_FALSE(edge->showing());
+  film->setActive(false);
+  frames(2);
+  EXPECT_TRUE(edge->showing());
 }
 
 TEST_F(LookTest, ABlastNearbyShakesTheViewHardAndRaisesDust) {
