@@ -209,6 +209,22 @@ TEST_F(MissionPlaces, EveryPlaceToReachIsMarkedAsAGoal) {
   EXPECT_GT(figure.transform().position().y, 1.2f) << "held up over the desk, not lying on it";
 }
 
+// Mission 7: from the first frames of play the guide arrow points at the hurt man, also
+// while the rescue's view of him plays: left on the prison gate, it sent a player 72 m
+// the wrong way.
+TEST_F(MissionPlaces, TheGuideArrowPointsAtTheHurtManFromTheStart) {
+  play(6);
+  std::string why;
+  ASSERT_TRUE(engine::ui::click(w(), *gm().PlayButton, why)) << why;
+  const Vec3 man = obj("Mission07/Rescue/InjuredView").transform().position();
+  for (int i = 0; i < 4; ++i) {
+    frames(20);
+    GameObject* target = obj("GuideArrow").getComponent<game::TargetPod>()->arrowTarget.get();
+    ASSERT_NE(target, nullptr);
+    EXPECT_LT(flat(target->transform().position(), man), 2.f) << "points at " << target->path();
+  }
+}
+
 // Mission 8: the arrow points at the nearest guard of the first wave, moves to the other
 // when he falls, then to the second wave, and at last to the way out.
 TEST_F(MissionPlaces, TheGuideArrowLeadsFromGuardToGuardThenOut) {
