@@ -53,6 +53,19 @@ TEST_F(Objectives, AKillObjectiveCountsDownAndTheFadeCoversTheSwitchToTheNext) {
     const float a = o().toFade->color.a;
     EXPECT_LT(a * float(cover[32 * 64 + 32]) / 255, 0.25f) << "the middle";
     EXPECT_GT(a * float(cover[32 * 64 + 0]) / 255, 0.7f) << "the edge";
+    // Under every other screen canvas: the HUD and the controls stay bright over it.
+    auto* own = o().toFade->object().getComponentInParent<engine::ui::Canvas>();
+    ASSERT_NE(own, nullptr);
+    int others = 0;
+    auto visit = [&](auto& self, engine::GameObject& g) -> void {
+      if (auto* c = g.getComponent<engine::ui::Canvas>(); c && c != own && !c->worldSpace && g.activeInHierarchy()) {
+        ++others;
+        EXPECT_LT(own->sortOrder, c->sortOrder) << g.path();
+      }
+      for (engine::GameObject* ch : g.children()) self(self, *ch);
+    };
+    for (engine::GameObject* r : w().sceneRoots()) visit(visit, *r);
+    EXPECT_GE(others, 2);
   }
   seconds(0.2);  // covered: swapped
   EXPECT_FALSE(obj("Mission03/Enemies/Guard1").activeSelf());
