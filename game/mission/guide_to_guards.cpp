@@ -34,14 +34,7 @@ void GuideToGuards::nearest(GameObject& o, Vec3 at, GameObject*& best, float& be
 }
 
 void GuideToGuards::onEnable() {
-  TargetPod* target = pod.get() ? pod->getComponent<TargetPod>() : nullptr;
-  if (!target) return;
-  // A place of this mission shown first (a rescue's first destination) keeps the arrow;
-  // anything else is the scene's start target, not this mission's way.
-  GameObject* now = target->arrowTarget.get();
-  GameObject* mission = group.get() ? group->parent() : nullptr;
-  if (now && mission && now->activeInHierarchy() && !now->compareTag("Enemy") && now->isDescendantOf(mission)) return;
-  target->setarowtarget(nullptr);
+  if (TargetPod* target = pod.get() ? pod->getComponent<TargetPod>() : nullptr) target->setarowtarget(nullptr);
 }
 
 void GuideToGuards::lateUpdate() {

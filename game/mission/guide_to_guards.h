@@ -3,9 +3,7 @@
 // nearest guard still on his feet, moving on to the next when he falls.
 //
 // Shown with the enemy group, it takes the arrow at once (from the gate it points at
-// before the mission starts), unless a place of the mission itself was shown first (a
-// rescue's first destination: the boy under the crates before the guards). After that
-// it leads only when nothing else does: when the arrow has no target, its target is
+// before the mission starts). After that it leads only when nothing else does: when the arrow has no target, its target is
 // hidden, or its target is a guard (tag "Enemy"). A rescue destination or an objective's
 // marker shown later takes the arrow back, and the guide keeps off it until that target
 // is reached and hidden. Guards are the active "Enemy"-tagged objects under `group`

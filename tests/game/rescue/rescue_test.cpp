@@ -315,7 +315,13 @@ TEST_F(Rescues, Mission3TheBoyIsLiftedFromTheCrates) {
   // The guards are out too, but the arrow leads to the boy the banner cries about.
   EXPECT_EQ(arrowTarget(), &obj("Mission03/Rescue/Crates"));
   arrive("Mission03/Rescue/Crates");
-  gameSeconds(8);
+  // One boy at a time: the film's boy stands where the waving one was, and is gone once
+  // the hero holds him.
+  for (int step = 0; step < 16; ++step) {
+    gameSeconds(0.5);
+    EXPECT_FALSE(active("Mission03/Rescue/BoyLifting") && active("Mission03/Rescue/Pile/Boy")) << step;
+    EXPECT_FALSE(active("Mission03/Rescue/BoyLifting") && active("Hero/Carried")) << step;
+  }
   EXPECT_TRUE(heroAnim().getBool("carrystate"));
   EXPECT_FALSE(active("Mission03/Rescue/Pile"));
   EXPECT_TRUE(active("Mission03/Rescue/Scattered"));
