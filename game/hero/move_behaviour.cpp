@@ -1,6 +1,7 @@
 #include "game/hero/move_behaviour.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/world.h"
 #include "engine/input/input.h"
@@ -83,11 +84,19 @@ void MoveBehaviour::JumpManagement() {
   }
 }
 
-Vec3 MoveBehaviour::Rotating(float, float) {
+Vec3 MoveBehaviour::Rotating(float horizontal, float vertical) {
   Vec3 forward = viewForward();
   forward.y = 0;
   if (glm::length2(forward) < 1e-12f) return Vec3(0);  // looking straight down or up
   forward = glm::normalize(forward);
+  // Keys steer as they read: S walks back toward the camera, A and D to the sides. Only
+  // the view's heading, a key walked forward whichever was pressed, and S pushed a hero
+  // deeper into the corner he wanted out of. The stick keeps picking the speed alone.
+  if (keys && (std::abs(horizontal) > 0.1f || std::abs(vertical) > 0.1f)) {
+    const Vec3 right(forward.z, 0, -forward.x);
+    const Vec3 way = forward * vertical + right * horizontal;
+    if (glm::length2(way) > 1e-6f) forward = glm::normalize(way);
+  }
   turnBodyToward(forward, aimTurnSmoothing);
   if (BasicBehaviour* m = behaviourManager.get()) m->SetLastDirection(forward);
   return forward;

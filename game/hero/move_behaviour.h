@@ -3,9 +3,11 @@
 //
 // It picks a speed class and hands it to the animation as the damped float "Speed";
 // the controller's root motion moves the hero (through its body: the engine's
-// BodyMotion, which the executable installs). The hero always turns toward the
-// camera's flattened view direction, so steering is the camera's job: the horizontal
-// input turns the camera, the vertical input picks the class.
+// BodyMotion, which the executable installs). With the stick the hero always turns
+// toward the camera's flattened view direction, so steering is the camera's job: the
+// horizontal input turns the camera, the vertical input picks the class. On the
+// keyboard the keys also steer, relative to the view: W ahead, S back toward the
+// camera, A and D to the sides (the mouse turns the view); standing, he faces the view.
 //
 // Speed classes: 0 not moving (|h| and |v| at most 0.1), sprintSpeed while the manager
 // says sprinting, runSpeed while `run` (the manager sets it each frame to v > 0.8),

@@ -324,6 +324,37 @@ TEST_F(Ground, InputSwitchOffHoldsTheHeroInTouchModeAndStillReadsKeysOtherwise) 
 
 // Keyboard and mouse in the mission scene: the stick and drag area hide (their fed axes
 // would hide the keys), W walks, Left Ctrl runs, the mouse turns the camera.
+// On the keyboard S walks the hero back toward the camera and A / D to the sides of the
+// view (before, every key walked him the way the view looks: S into the wall he faced).
+TEST_F(Ground, KeysWalkTheHeroTheWayTheyReadAgainstTheView) {
+  engine::Settings::global().set("controls.touch", "false");
+  play(8);
+  std::string why;
+  ASSERT_TRUE(engine::ui::click(w(), *gm().PlayButton, why)) << why;
+  step(2);
+  standInTheYard();
+  step(2);  // the view turned where the yard put it
+  engine::Transform& view = obj("Main Camera").transform();
+  auto flat = [](Vec3 v) { return glm::normalize(Vec3(v.x, 0, v.z)); };
+  const struct {
+    SDL_Scancode key;
+    float ahead, right;  // the way in the view's frame
+  } cases[] = {{SDL_SCANCODE_S, -1, 0}, {SDL_SCANCODE_A, 0, -1}, {SDL_SCANCODE_D, 0, 1}, {SDL_SCANCODE_W, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.key));
+    const Vec3 want = flat(view.forward()) * c.ahead + flat(view.right()) * c.right;
+    const Vec3 from = heroPos();
+    input().injectKey(c.key, true);
+    seconds(1.5f);
+    input().injectKey(c.key, false);
+    const Vec3 moved = heroPos() - from;
+    EXPECT_GT(glm::length(Vec3(moved.x, 0, moved.z)), 1.5f);
+    EXPECT_GT(glm::dot(flat(moved), want), 0.85f) << "the way the key reads";
+    seconds(1.5f);
+    EXPECT_GT(glm::dot(flat(hero().transform().forward()), flat(view.forward())), 0.9f) << "standing, he faces the view";
+  }
+}
+
 TEST_F(Ground, KeyboardAndMouseDriveTheHeroWithTheStickHidden) {
   engine::Settings::global().set("controls.touch", "false");
   play(8);  // mission 9: no opening film takes the hero away
