@@ -270,5 +270,38 @@ TEST_F(MissionPlaces, TheGuideArrowLeadsFromGuardToGuardThenOut) {
   EXPECT_EQ(text(objectives().lastcheckpointtext), "The gate is clear: get out!");
 }
 
+// The yard's two loose crates by the canteen stand apart enough for the hero to pass
+// between them: a narrower gap held a player running west from the canteen until he
+// turned right round (missions 1 to 15 all have them).
+TEST_F(MissionPlaces, ARunBetweenTheCanteenCratesGetsThrough) {
+  play(2);
+  std::string why;
+  ASSERT_TRUE(engine::ui::click(w(), *gm().PlayButton, why)) << why;
+  obj("Mission03/Enemies").setActive(false);
+  frames(2);
+  GameObject& hero = obj("Hero");
+  Vec3 b = obj("Arena/CrateB").transform().position(), c = obj("Arena/CrateC").transform().position();
+  Vec3 mid = (b + c) * 0.5f;
+  Vec3 across = glm::normalize(Vec3(c.z - b.z, 0, b.x - c.x));  // square to the line between them
+  for (float side : {1.f, -1.f}) {
+    for (float skew : {-15.f, 0.f, 15.f}) {
+      SCOPED_TRACE(testing::Message() << "side " << side << " skew " << skew);
+      Vec3 way = across * side;
+      float heading = glm::degrees(std::atan2(way.x, way.z)) + skew;
+      float rad = glm::radians(heading);
+      Vec3 from = mid - Vec3(std::sin(rad), 0, std::cos(rad)) * 3.f;
+      hero.transform().setPosition(Vec3(from.x, 0.9f, from.z));
+      hero.transform().setEulerAngles(Vec3(0, heading, 0));
+      w().findComponent<game::hero::ThirdPersonOrbitCam>()->angleH = heading;
+      modules->scenarioHooks().axis(w(), "Vertical", 1);
+      seconds(3);
+      modules->scenarioHooks().axis(w(), "Vertical", 0);
+      frames(10);
+      EXPECT_GT(flat(hero.transform().position(), from), 6.f)
+          << "held at " << hero.transform().position().x << ", " << hero.transform().position().z;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gametest
