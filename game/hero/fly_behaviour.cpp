@@ -175,9 +175,9 @@ void Stamina_Controls::update() {
   const float f = gauge->fillAmount();
   if (f < 0 || f > 1) return;
   if (change_staminarate) {
-    gauge->setFillAmount(stepGauge(f, 0.03f));
+    gauge->setFillAmount(stepGauge(f, 0.03f, world().time()));
   } else {
-    gauge->setFillAmount(stepGauge(f, -0.005f));
+    gauge->setFillAmount(stepGauge(f, -0.005f, world().time()));
     if (gauge->fillAmount() <= 0.1f) endstaminadecreasing_effects();
   }
 }

@@ -17,10 +17,11 @@
 // it below about 15, where the physics' damping runs out of precision), the body's
 // own drag otherwise.
 //
-// Stamina_Controls keeps the gauge in an image's fill amount, per rendered frame (not
-// game time): +0.03 while refilling, -0.005 while draining. At 0.1 or less the message
-// shows for 3 s, the flight toggles off with a lift and the gauge refills although the
-// button may still be held: 180 frames of holding empty a full gauge, 30 refill it.
+// Stamina_Controls keeps the gauge in an image's fill amount, in real time (not game
+// time), per 1/60 s frame: +0.03 while refilling, -0.005 while draining. At 0.1 or less
+// the message shows for 3 s, the flight toggles off with a lift and the gauge refills
+// although the button may still be held: 180 frames (3 s) of holding empty a full gauge,
+// 30 (0.5 s) refill it.
 #include "engine/audio/audio.h"
 #include "engine/ui/components.h"
 #include "game/hero/behaviour_manager.h"

@@ -75,10 +75,10 @@ void VuraTransformManager::update() {
   const float f = gauge->fillAmount();
   if (f < 0 || f > 1) return;
   if (isVura) {
-    gauge->setFillAmount(stepGauge(f, -0.002f));
+    gauge->setFillAmount(stepGauge(f, -0.002f, world().time()));
     if (gauge->fillAmount() <= 0.05f) playertransformation();
   } else {
-    gauge->setFillAmount(stepGauge(f, 0.0025f));
+    gauge->setFillAmount(stepGauge(f, 0.0025f, world().time()));
     Form form;
     if (gauge->fillAmount() >= 1 && selectedForm(form) && form.button) form.button->setActive(true);
   }

@@ -1,9 +1,9 @@
 #pragma once
 // The giant form, and the hero's effect-event component.
 //
-// VuraTransformManager charges a gauge (an image's fill amount) per rendered frame
-// while the hero is small (+0.0025: 400 frames from empty) and drains it while giant
-// (-0.002: 475 frames from full to 0.05). A full gauge shows the selected hero's
+// VuraTransformManager charges a gauge (an image's fill amount) while the hero is small
+// (+0.0025 a 1/60 s frame: 400 frames, 6.7 s, from empty) and drains it while giant
+// (-0.002: 475 frames, 7.9 s, from full to 0.05), in real time. A full gauge shows the selected hero's
 // transform button ("SelectedHorse" 0..3, read from the preference store each time).
 //
 //   growth   playertransformbig: button off, fire-throw, controls hidden, isVura at

@@ -9,6 +9,8 @@
 namespace herotest {
 namespace {
 
+constexpr float kFrame60 = 1.f / 60;
+
 class Flight : public HeroWorld {
  protected:
   float gauge() { return stamina().player_stamina->fillAmount(); }
@@ -32,7 +34,7 @@ TEST_F(Flight, APressTogglesFlightTakesControlAndLiftsForTwoSeconds) {
   EXPECT_FALSE(flight().goupcheck);
   EXPECT_NEAR(heroPos().y - ground, 2, 0.1f) << "1 unit a second for 2 s";
   float top = heroPos().y;
-  seconds(1);
+  seconds(0.4f);  // held 2.9 s: 0.1 s short of exhaustion
   EXPECT_NEAR(heroPos().y, top, 0.05f) << "hovers without gravity";
   EXPECT_TRUE(animator().getBool("Fly"));
   EXPECT_FALSE(animator().getBool("Grounded"));
@@ -65,25 +67,26 @@ TEST_F(Flight, PressAndReleaseInOneFrameCancelsTheToggle) {
 
 TEST_F(Flight, StaminaEmptiesIn180FramesOfHoldingAndRefillsIn30) {
   yard();
+  step(1, kFrame60);  // the yard's first frame refilled a full gauge
   ASSERT_FLOAT_EQ(gauge(), 1);
   flight().flybtndown();
   int frames = 0;
   while (!messageShown() && frames < 400) {
-    step(1);
+    step(1, kFrame60);
     ++frames;
   }
   EXPECT_EQ(frames, 180);
   EXPECT_LE(gauge(), 0.1f);
   EXPECT_TRUE(stamina().get_staminarate()) << "refilling although the button is held";
   EXPECT_TRUE(flight().fly) << "the exhaustion's toggle comes next frame";
-  step(1);
+  step(1, kFrame60);
   EXPECT_FALSE(flight().fly);
   EXPECT_TRUE(body().useGravity);
   EXPECT_FLOAT_EQ(cam().targetCamOffset.z, cam().camOffset.z) << "camera offsets reset";
   EXPECT_FLOAT_EQ(cam().targetCamOffset.y, cam().camOffset.y);
   int refill = 1;
   while (gauge() < 1 && refill < 100) {
-    step(1);
+    step(1, kFrame60);
     ++refill;
   }
   EXPECT_EQ(refill, 30);
@@ -91,18 +94,24 @@ TEST_F(Flight, StaminaEmptiesIn180FramesOfHoldingAndRefillsIn30) {
   EXPECT_TRUE(stamina().get_staminarate());
   EXPECT_FALSE(flight().flybtn);
   EXPECT_FALSE(flight().fly);
-  seconds(2);  // 2.6 s since the message came up
+  seconds(2.3f);  // 2.8 s since the message came up
   EXPECT_TRUE(messageShown());
-  seconds(0.5f);
+  seconds(0.3f);
   EXPECT_FALSE(messageShown()) << "shown for 3 s";
 }
 
-TEST_F(Flight, TheGaugeRunsOnFramesNotGameTime) {
-  yard();
-  flight().flybtndown();
-  w().time().setTimeScale(0);
-  step(20);
-  EXPECT_NEAR(gauge(), 1 - 20 * 0.005f, 1e-5f);
+// Real seconds, not game time and not frames: it drains with the game stopped, and as
+// fast at 30 frames a second as at 60.
+TEST_F(Flight, TheGaugeRunsOnRealTimeNotGameTimeOrFrames) {
+  for (float frame : {1.f / 60, 1.f / 30}) {
+    SCOPED_TRACE(frame);
+    yard();
+    flight().flybtndown();
+    w().time().setTimeScale(0);
+    step(int(0.5f / frame + 0.5f), frame);
+    EXPECT_NEAR(gauge(), 1 - 30 * 0.005f, 1e-4f) << "half a second, 30 frames at 60 a second";
+    flight().flybtnup();
+  }
 }
 
 TEST_F(Flight, TheStickFliesPitchesAndBanksAndACentredStickFollowsTheCamerasView) {

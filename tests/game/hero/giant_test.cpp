@@ -1,5 +1,5 @@
 // The giant form on the hero yard: the charge's frame count and the selected hero's
-// button, growth after 2 s, the giant phase's frame count, the shrink after 2.5 s, a
+// button, the same seconds at any frame rate, growth after 2 s, the giant phase's frame count, the shrink after 2.5 s, a
 // selection changed during the growth, the change's own pose, and the effect switched off
 // on the way back.
 #include "engine/anim/figure.h"
@@ -23,6 +23,7 @@ class Giant : public HeroWorld {
   std::string drivenAvatar() { return animator().avatar.name(); }
 };
 
+constexpr float kFrame60 = 1.f / 60;
 const char* const kButtons[] = {"HUD/Controls/Transform0", "HUD/Controls/Transform1", "HUD/Controls/Transform2",
                                 "HUD/Controls/Transform3"};
 const char* const kBodies[] = {"Hero/bigbrute", "Hero/bigprowler", "Hero/bigstinger", "Hero/bigbrute123"};
@@ -31,20 +32,44 @@ TEST_F(Giant, AnEmptyGaugeChargesIn400FramesAndShowsTheSelectedHerosButton) {
   for (int selected : {0, 1, 2, 3, 5, -1}) {
     SCOPED_TRACE(selected);
     Prefs::setInt("SelectedHorse", selected);
-    yard();  // its first frame charged once
-    ASSERT_FLOAT_EQ(charge(), 0.0025f);
-    step(398);
+    yard();  // its first frame (0.02 s) charged 1.2 frames' worth
+    ASSERT_FLOAT_EQ(charge(), 0.003f);
+    step(1, kFrame60);
+    ASSERT_FLOAT_EQ(charge(), 0.0055f);
+    step(397, kFrame60);  // 0.998
     for (const char* b : kButtons) EXPECT_FALSE(shown(b));
-    step(1);
+    step(1, kFrame60);
     EXPECT_FLOAT_EQ(charge(), 1);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(shown(kButtons[i]), i == selected) << kButtons[i];
+  }
+}
+
+// A phone drawing fewer frames keeps the same seconds of charge and of giant form.
+TEST_F(Giant, TheChargeAndTheGiantFormLastAsLongAtAnyFrameRate) {
+  for (float frame : {1.f / 60, 1.f / 30, 1.f / 20}) {
+    SCOPED_TRACE(frame);
+    Prefs::setInt("SelectedHorse", 0);
+    yard();
+    float charging = 0.02f;
+    while (!shown(kButtons[0]) && charging < 20) {
+      step(1, frame);
+      charging += frame;
+    }
+    EXPECT_NEAR(charging, 400 / 60.f, frame + 0.02f);
+    giant().playertransformbig();
+    float giantFor = 0;
+    while (VuraTransformManager::isVura && giantFor < 30) {
+      step(1, frame);
+      giantFor += frame;
+    }
+    EXPECT_NEAR(giantFor, 475 / 60.f, frame);
   }
 }
 
 TEST_F(Giant, GrowthShrinkAndTheFrameCountsBetween) {
   Prefs::setInt("SelectedHorse", 1);
   yard();
-  step(399);
+  step(399, kFrame60);
   ASSERT_TRUE(shown(kButtons[1]));
   ASSERT_TRUE(controlsShown());
 
@@ -72,13 +97,14 @@ TEST_F(Giant, GrowthShrinkAndTheFrameCountsBetween) {
   ASSERT_NE(figure, nullptr);
   EXPECT_EQ(&figure->object(), &obj(kBodies[1])) << "the controller drives the giant body";
 
-  // 475 frames from the press until the shrink starts (102 of them ran above).
-  int frames = 102;
+  // 475 frames of 1/60 s from the press until the shrink starts: 102 frames of 0.02 s
+  // (122.4 of 1/60 s) ran above.
+  int frames = 0;
   while (VuraTransformManager::isVura && frames < 1000) {
-    step(1);
+    step(1, kFrame60);
     ++frames;
   }
-  EXPECT_EQ(frames, 475);
+  EXPECT_EQ(frames, 475 - 122);
   EXPECT_FALSE(controlsShown());
   EXPECT_TRUE(shown(kBodies[1])) << "the giant still shows while shrinking";
   float low = charge();
