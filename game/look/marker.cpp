@@ -131,11 +131,15 @@ Vec3 HoverOver::wayTo(Vec3 from, engine::GameObject& target) {
     pathAt_ = now;
     if (!nav || !nav->hasMesh() || !nav->findPath(from, to, corners_)) corners_.clear();
   }
-  // The first corner more than a metre off along the path; the target itself when the
-  // path ends short of it (off the mesh) or there is none.
-  for (const Vec3& c : corners_) {
+  // The first corner past the path's start (where the hero stands, snapped onto the mesh)
+  // more than kCornerNear off; the target itself when the path ends short of it (off the
+  // mesh) or there is none. Skipping every corner within a metre, a hero pressed against
+  // a wall by a building's corner was pointed past it, straight through the building.
+  constexpr float kCornerNear = 0.4f;
+  for (size_t i = 1; i < corners_.size(); ++i) {
+    const Vec3& c = corners_[i];
     const Vec3 d(c.x - from.x, 0, c.z - from.z);
-    if (glm::dot(d, d) > 1) {
+    if (glm::dot(d, d) > kCornerNear * kCornerNear) {
       if (&c == &corners_.back() && glm::length(Vec3(to.x - c.x, 0, to.z - c.z)) > 1.5f) break;
       return d;
     }

@@ -376,6 +376,29 @@ TEST_F(LookTest, TheGuideArrowLeadsRoundABuildingNotThroughIt) {
   EXPECT_GT(glm::dot(hover->way(), flatTo(port.transform().position())), 0.99f) << "past the corner: at the port";
 }
 
+// Mission 12: the hero pressed against the office's north face, just short of its
+// north-west corner, with the armory ring round that corner on the west side. The arrow
+// leads out past the corner, not straight at the ring through the office (the corners
+// within a metre were all skipped, the last one, the ring, taken).
+TEST_F(LookTest, TheGuideArrowLeadsRoundTheCornerAHeroStandsBy) {
+  play(11);
+  gm().StartTheGamePlay();
+  seconds(1);
+  engine::GameObject& hero = obj("Hero");
+  engine::GameObject& armory = obj("Mission12/Armory");
+  armory.setActive(true);
+  obj("GuideArrow").getComponent<game::TargetPod>()->setarowtarget(&armory);
+  auto* hover = obj("GuideArrow").getComponent<game::look::HoverOver>();
+  for (float x : {20.4f, 21.5f}) {
+    SCOPED_TRACE(x);
+    hero.transform().setPosition({x, 0.9f, -16.66f});  // the north face is z = -17
+    seconds(0.4);
+    w().preparePicture();
+    EXPECT_LT(hover->way().x, -0.5f) << "west, toward the corner";
+    EXPECT_GT(hover->way().z, -0.1f) << "not south into the office";
+  }
+}
+
 TEST_F(LookTest, TheGuideArrowHoversJustOverTheHeroesHeadSmallOrGiant) {
   engine::Prefs::setInt("SelectedHorse", 0);
   play(8);
