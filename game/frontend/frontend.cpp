@@ -24,6 +24,7 @@ void registerTypes(engine::TypeRegistry& registry) {
   registry.add<PlayerUnlockSelection>();
   registry.add<MissionOneSelection_ZI3>();
   registry.add<LevelSelection>();
+  registry.add<QuickPlay>();
   registry.add<RadialProgressBar>();
   registry.add<DemoSlider>();
   registry.add<MissionRewards>();

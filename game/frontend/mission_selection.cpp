@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/platform/prefs.h"
 #include "game/frontend/front_common.h"
 #include "game/state/global_scripts.h"
 #include "game/state/progress.h"
@@ -122,6 +123,16 @@ void LevelSelection::OnLoading() {
   setActive(bg, false);
   setActive(scroll, false);
   setActive(btns, false);
+}
+
+// ---- QuickPlay ----
+
+void QuickPlay::describe(engine::TypeBuilder<QuickPlay>& t) { t.op("ChooseMission", &QuickPlay::ChooseMission); }
+
+void QuickPlay::ChooseMission() {
+  if (GlobalScripts::CurrLevelIndex != 0) return;
+  const int open = std::clamp(engine::Prefs::getInt(game::keys::Tank1), 1, MissionOneSelection_ZI3::kMissions);
+  GlobalScripts::CurrLevelIndex = open - 1;
 }
 
 }  // namespace game::frontend

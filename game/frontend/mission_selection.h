@@ -81,4 +81,14 @@ class LevelSelection : public engine::Component {
   void OnLoading();  // loading overlay up, list hidden
 };
 
+// The main menu's QUICK PLAY: picks the mission it plays, then the list loads the mission
+// scene. The current mission (the one just played, the next after a win) unless the
+// index still holds its start value 0: then the furthest open mission ("Tank1"), so a
+// player who starts the game again goes on where he stopped, not at mission 1.
+class QuickPlay : public engine::Component {
+  IH_COMPONENT(QuickPlay)
+ public:
+  void ChooseMission();
+};
+
 }  // namespace game::frontend

@@ -178,6 +178,30 @@ TEST_F(Shortcuts, AnEntryLoadsItsSceneByNameBehindTheLoadingScreen) {
   EXPECT_EQ(w().activeSceneName(), "M_LevelSelection");
 }
 
+// QUICK PLAY after the game is started again goes on at the furthest open mission (the
+// current index starts at 0: it played mission 1 with three open); once a mission was
+// played it stays with the current one.
+TEST_F(Shortcuts, QuickPlayGoesOnWhereThePlayerStopped) {
+  struct Case {
+    int tank1;    // -1: absent
+    int current;  // CurrLevelIndex before the tap
+    int plays;    // mission index the scene is asked for
+  } cases[] = {{-1, 0, 0}, {3, 0, 2}, {20, 0, 14}, {3, 1, 1}, {6, 4, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tank1 << " " << c.current);
+    Prefs::setInt("LevelOpen", 3);
+    Prefs::setInt("RewardedMissions", 15);  // no gift pop-up over the list
+    if (c.tank1 >= 0) Prefs::setInt("Tank1", c.tank1);
+    open("M_MainMenu");
+    frames(1);
+    GlobalScripts::CurrLevelIndex = c.current;
+    tap("Menu/Shortcuts/Entries/QuickPlay");
+    EXPECT_EQ(LevelSelection::levelLoaded, "M_GamePlay");
+    EXPECT_EQ(GlobalScripts::CurrLevelIndex, c.plays);
+  }
+  GlobalScripts::CurrLevelIndex = 0;
+}
+
 TEST_F(Shortcuts, AnUnknownSceneIsLoggedAndTheListStays) {
   open("M_MainMenu");
   list().ChangeScene("M_Nowhere");
