@@ -531,6 +531,8 @@ const Autoplayer::View& Autoplayer::look() {
   v.ready = false;
   v.nearestFoe = nullptr;
   v.foeDistance = 1e9f;
+  v.closestFoe = nullptr;
+  v.closestDistance = 1e9f;
   v.duel = false;
   v.carrying = false;
   v.life = 1;
@@ -557,6 +559,10 @@ const Autoplayer::View& Autoplayer::look() {
     // A guard with a gun hurts from afar, one with fists only in reach (and he comes to
     // the hero anyway): the armed ones first, as if they stood this much nearer.
     float rank = d - (armed(*e) ? kArmedFirstBy : 0.f);
+    if (d < v.closestDistance) {
+      v.closestDistance = d;
+      v.closestFoe = e;
+    }
     if (d < kSightRange && rank < bestRank) {
       bestRank = rank;
       v.foeDistance = d;
@@ -596,6 +602,14 @@ Autoplayer::Goal Autoplayer::chooseGoal(const View& v) const {
       g.where = v.arrowTarget->transform().position();
       return g;
     }
+  }
+  // A guard at arm's length before any other: he stands in the way of the walk to one
+  // further off (an officer squared up between the hero and a sentry held him there).
+  if (v.closestFoe && v.closestDistance < kStrikeRange) {
+    g.kind = Goal::Kind::Foe;
+    g.object = v.closestFoe;
+    g.where = v.closestFoe->transform().position();
+    return g;
   }
   // The guard being fought, until he is down: switching between two makes no progress.
   if (GameObject* foe = mem_.foe.get(); foe && foe->activeInHierarchy() && standing(*foe) &&
@@ -697,14 +711,17 @@ void Autoplayer::act(const View& v, const Goal& goal) {
     strikeAt(v, prop->transform().position(), now);
     return;
   }
-  // Stuck against something: a jump and a sidestep, then back to the path.
+  // Stuck against something: a jump and a turn aside, then back to the path. Each try
+  // while still stuck turns the other way and for longer: one side of a corner only
+  // leads back into it.
   if (now < mem_.unstickUntil) {
-    stick(1, 0.9f);
+    stick(mem_.unstickTurn, 0.9f);
     return;
   }
   if (flatDistance(v.hero, mem_.lastPos) > 0.5f || (g.kind == Goal::Kind::Foe && flatDistance(v.hero, g.where) < kStrikeRange)) {
     mem_.lastPos = v.hero;
     mem_.lastPosAt = now;
+    mem_.unsticks = 0;
   } else if (now - mem_.lastPosAt > 2) {
     mem_.lastPosAt = now;
     if (GameObject* prop = propAhead(v)) {
@@ -713,8 +730,10 @@ void Autoplayer::act(const View& v, const Goal& goal) {
       if (options_.verbose) std::printf("autoplay:   t=%.1f knocking %s out of the way\n", double(now), prop->path().c_str());
       return;
     }
-    if (GameObject* jump = index_.jump.get()) tap(*jump);
-    mem_.unstickUntil = now + 0.5f;
+    if (GameObject* jump = index_.jump.get(); jump && jump->activeInHierarchy()) tap(*jump);
+    mem_.unstickTurn = mem_.unsticks % 2 == 0 ? 1.f : -1.f;
+    mem_.unstickUntil = now + 0.5f + 0.25f * float(std::min(mem_.unsticks, 4));
+    ++mem_.unsticks;
     mem_.path.clear();
     return;
   }

@@ -119,6 +119,8 @@ class Autoplayer {
     engine::Vec3 viewForward{0, 0, 1};
     engine::GameObject* nearestFoe = nullptr;
     float foeDistance = 1e9f;
+    engine::GameObject* closestFoe = nullptr;  // the nearest by distance alone, armed or not
+    float closestDistance = 1e9f;
     bool duel = false;  // the duel's six attack buttons show
     bool carrying = false;  // someone in the hero's arms
     float life = 1;     // the life bar, 0..1
@@ -183,6 +185,8 @@ class Autoplayer {
     engine::Vec3 lastPos{};
     float lastPosAt = 0;
     float unstickUntil = 0;
+    int unsticks = 0;  // tries since the hero last got anywhere: each turns the other way
+    float unstickTurn = 1;
     Goal::Kind lastKind = Goal::Kind::None;
     float traceAt = 0;
     float nextActionAt = 0;

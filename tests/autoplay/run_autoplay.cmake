@@ -2,7 +2,7 @@
 # seed. Passes when every run ends as asked (exit 0), every won mission's game time is
 # inside the limit the line reports and, for two runs, both print the same lines and
 # write the same event log.
-#   -DIRONHOLD=exe -DWORK=folder [-DLEVEL=N [-DLOSE=ON] | [-DUNTIL=N] [-DRETRIES=N]] [-DRUNS=2]
+#   -DIRONHOLD=exe -DWORK=folder [-DLEVEL=N [-DLOSE=ON] | [-DUNTIL=N] [-DRETRIES=N]] [-DRUNS=2] [-DSEED=S (7)]
 #   [-DSHOTS=folder]
 #   [-DCONTENT=folder -DMISSION_FILE=file -DEXPECT=regex]
 # Without LEVEL it plays the whole game from the consent screen (up to mission UNTIL,
@@ -12,7 +12,10 @@
 if(NOT RUNS)
   set(RUNS 1)
 endif()
-set(args --autoplay --seed 7)
+if(NOT SEED)
+  set(SEED 7)
+endif()
+set(args --autoplay --seed ${SEED})
 if(LEVEL)
   list(APPEND args --level ${LEVEL})
 else()
