@@ -16,10 +16,12 @@
 // What it does (only the player's inputs):
 //   - the stick: "Vertical" walks forward along the view (more than 0.8 runs), "Mouse X"
 //     turns the camera and the hero with it;
-//   - fights the nearest guard, the armed ones first: runs up, then taps Punch and Kick
+//   - fights the nearest guard, the armed ones first (one at arm's length before any other:
+//     he stands in the way): runs up, then taps Punch and Kick
 //     (a kick every third blow) as fast as a blow can start; in a duel the six duel
 //     buttons in turn; the giant form's button once it shows and a guard is near (not
-//     in a duel); knocks a prop out of its way; jumps and sidesteps when stuck;
+//     in a duel); knocks a prop out of its way; jumps and turns aside when stuck, the
+//     other way each try while still stuck;
 //   - taps a mission's own buttons (Spray) when they show, an ad's close cross, "later"
 //     on the rating question and "resume" on a pause, through the screen UI: the same
 //     path a finger (and the scenario's `click`) takes.
