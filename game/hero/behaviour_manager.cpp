@@ -107,7 +107,8 @@ void BasicBehaviour::update() {
       // "Kick" trigger met the controller's integer and never hit anything).
       if (input->buttonDown("Kick")) heldKey_ = kHeldKick, heldKeyLeft_ = kKeyStrikeHold;
       if (input->buttonDown("Punch")) heldKey_ = kHeldPunch, heldKeyLeft_ = kKeyStrikeHold;
-      holdKeyStrike(world().time().deltaTime());
+      const bool walkKeys = input->axisRaw("Horizontal") != 0 || input->axisRaw("Vertical") != 0;
+      holdKeyStrike(world().time().deltaTime(), walkKeys);
     }
   } else if (!offjoystickinput) {
     if (input) {
@@ -222,22 +223,41 @@ void BasicBehaviour::onsprintbtdown() {
 
 void BasicBehaviour::onsprintbtup() { sprint = false; }
 
-void BasicBehaviour::holdKeyStrike(float dt) {
+void BasicBehaviour::holdKeyStrike(float dt, bool walkKeys) {
   if (heldKey_ == 0) return;
-  if (inIdleStance()) {
+  heldKeyLeft_ -= dt;
+  // Walking on (a move key held) with no guard in reach and nothing solid before him, the
+  // press waits for one and he walks on: a blow at the air stopped a player mashing the
+  // key on his way to a sentry who stands still under fire, 4 m off, for ever.
+  float gap2 = 0;
+  const bool waits = walkKeys && !nearestGuardInReach(gap2) && !somethingSolidAhead();
+  if (!waits && inIdleStance()) {
     const int key = heldKey_;
     heldKey_ = 0;
     key == kHeldKick ? onkickbtn() : onpunchbtn();
     return;
   }
-  heldKeyLeft_ -= dt;
   if (heldKeyLeft_ <= 0) {
     heldKey_ = 0;
     return;
   }
+  if (waits) return;
   // He stops for the blow: the stance is reached only once the legs are still.
   h = v = 0;
   sprint = false;
+}
+
+bool BasicBehaviour::somethingSolidAhead() const {
+  const auto* physics = world().service<engine::PhysicsWorld>();
+  if (!physics) return false;
+  Vec3 ahead = transform().forward();
+  ahead.y = 0;
+  if (glm::length2(ahead) < 1e-6f) return false;
+  // Default (walls, dressing), Enemy, Props, Cars and CarParts of content/layers.txt; not
+  // the hero's own hit boxes (Head, Body, Player).
+  constexpr uint32_t kSolid = 1u << 0 | 1u << 11 | 1u << 13 | 1u << 15 | 1u << 16;
+  return physics->raycast(transform().position(), glm::normalize(ahead), kSolidAhead, kSolid,
+                          engine::TriggerHits::Ignore);
 }
 
 void BasicBehaviour::onkickbtn() { strike(kKick, 0); }
@@ -258,7 +278,7 @@ void BasicBehaviour::strike(int paramId, size_t firstIndex) {
   invoke("off_p_col", 0.7f);
 }
 
-void BasicBehaviour::faceNearbyEnemy() {
+engine::GameObject* BasicBehaviour::nearestGuardInReach(float& distance2) {
   strikeScratch_.clear();
   world().findAllWithTag("Enemy", strikeScratch_);
   const Vec3 at = transform().position();
@@ -271,7 +291,15 @@ void BasicBehaviour::faceNearbyEnemy() {
     float d2 = d.x * d.x + d.z * d.z;
     if (d2 > 1e-6f && d2 <= best) nearest = e, best = d2;
   }
+  distance2 = best;
+  return nearest;
+}
+
+void BasicBehaviour::faceNearbyEnemy() {
+  float best = 0;
+  engine::GameObject* nearest = nearestGuardInReach(best);
   if (!nearest) return;
+  const Vec3 at = transform().position();
   Vec3 to = nearest->transform().position() - at;
   const float heading = glm::degrees(std::atan2(to.x, to.z));
   const float gap = std::sqrt(best);

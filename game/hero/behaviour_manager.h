@@ -113,12 +113,20 @@ class BasicBehaviour : public engine::Component {
   // from him over the blow's wind-up (a player mashing the fist beside a sentry struck
   // the air, and each bullet's flinch pushed him further off).
   void faceNearbyEnemy();
+  // The nearest guard standing within kStrikeAssistReach (on this floor), or null;
+  // `distance2` is his squared distance on the ground.
+  engine::GameObject* nearestGuardInReach(float& distance2);
   void lungeStep(float dt);
   // A punch or kick key pressed while the hero walks, runs, strikes or reels is kept for
-  // kKeyStrikeHold and he stops for it: a strike starts only from the standing stance,
-  // and a press dropped mid-stride left a keyboard player punching nothing. The on-screen
-  // buttons keep their rule (a press outside the stance is ignored).
-  void holdKeyStrike(float dt);
+  // kKeyStrikeHold, and with a guard in reach he stops for it: a strike starts only from
+  // the standing stance, and a press dropped mid-stride left a keyboard player punching
+  // nothing. Walking on (a move key held) with no guard in reach and nothing solid
+  // before him (a crate, a car, a wall: those he stops to strike), he walks on and the
+  // press waits for a guard. The on-screen buttons keep their rule (a press outside the
+  // stance is ignored).
+  void holdKeyStrike(float dt, bool walkKeys);  // walkKeys: a move key held
+  bool somethingSolidAhead() const;
+  static constexpr float kSolidAhead = 1.4f;  // metres from his middle: a fist's reach
   static constexpr float kKeyStrikeHold = 0.8f;  // seconds
   static constexpr int kHeldKick = 1, kHeldPunch = 2;
   int heldKey_ = 0;  // kHeldKick, kHeldPunch, or 0 when none is held

@@ -398,7 +398,9 @@ TEST_F(Ground, KeyboardAndMouseDriveTheHeroWithTheStickHidden) {
   EXPECT_EQ(enabledStrikes(manager(), 0), 5) << "the feet strike";
   seconds(1.5f);
 
-  // J tapped mid-run, W still held: he stops and the punch comes, not a lost press.
+  // J tapped mid-run, W still held, nobody near: he runs on (a blow at the air would stop
+  // a player on his way to a guard). Pressed as he lets go of the keys, the punch comes:
+  // the press is kept until he stands, not lost.
   input().injectKey(SDL_SCANCODE_W, true);
   input().injectKey(SDL_SCANCODE_LCTRL, true);
   seconds(1);
@@ -406,14 +408,18 @@ TEST_F(Ground, KeyboardAndMouseDriveTheHeroWithTheStickHidden) {
   input().injectKey(SDL_SCANCODE_J, true);
   step(1);
   input().injectKey(SDL_SCANCODE_J, false);
-  float waited = 0;
-  for (; waited < 0.8f && animator().getInteger("Punch") == 0; waited += 0.02f) seconds(0.02f);
-  EXPECT_GT(animator().getInteger("Punch"), 0) << "the press mid-run is kept until he stands";
-  std::printf("the punch pressed mid-run came %.2f s later\n", waited);
-  seconds(1.5f);
-  EXPECT_GT(move().speed, 0.5f) << "the held keys run him on after the blow";
+  seconds(0.8f);
+  EXPECT_EQ(animator().getInteger("Punch"), 0) << "ran on";
+  EXPECT_GT(move().speed, 0.5f);
   input().injectKey(SDL_SCANCODE_LCTRL, false);
   input().injectKey(SDL_SCANCODE_W, false);
+  input().injectKey(SDL_SCANCODE_J, true);
+  step(1);
+  input().injectKey(SDL_SCANCODE_J, false);
+  float waited = 0;
+  for (; waited < 0.7f && animator().getInteger("Punch") == 0; waited += 0.02f) seconds(0.02f);
+  EXPECT_GT(animator().getInteger("Punch"), 0) << "the press mid-run is kept until he stands";
+  std::printf("the punch pressed mid-run came %.2f s later\n", waited);
   seconds(1.5f);
 
   // A drag on the view turns the camera by the pixel, whatever the frame rate: 60 pixels
@@ -568,6 +574,31 @@ TEST_F(Ground, AHeroUnderASentrysFireStillStrikesBack) {
   }
   EXPECT_EQ(sentry.getComponent<game::ShooterHealth>(), nullptr) << "defeated by mashing J within 6 s";
   std::printf("sentry down after %.2f s of mashing\n", t);
+}
+
+// A player walks at a sentry mashing the punch key all the way from 7 m: each press out
+// of reach used to stop the hero for a blow at the air, so under fire he never got there.
+// Out of reach he walks on; in reach he stops, closes and strikes.
+TEST_F(Ground, MashingThePunchKeyOnTheWayInDoesNotStopTheWalk) {
+  engine::GameObject& sentry = startAtMissionEightsSentry();
+  obj("Mission08/Enemies/Guard2").setActive(false);  // the officer who would come to meet him
+  const Vec3 at = sentry.transform().position();
+  hero().transform().setPosition(at + Vec3(-7.f, 0, 0));
+  cam().TurnTo(90);  // the view, and so the walk, toward him (east)
+  seconds(0.5f);
+  input().injectKey(SDL_SCANCODE_W, true);
+  float t = 0;
+  float closest = 99;
+  for (; t < 6 && sentry.getComponent<game::ShooterHealth>(); t += 0.3f) {
+    input().injectKey(SDL_SCANCODE_J, true);
+    step(1);
+    input().injectKey(SDL_SCANCODE_J, false);
+    seconds(0.3f);
+    closest = std::min(closest, glm::length(heroPos() - at));
+  }
+  input().injectKey(SDL_SCANCODE_W, false);
+  EXPECT_LT(closest, 1.3f) << "walked up to him";
+  EXPECT_EQ(sentry.getComponent<game::ShooterHealth>(), nullptr) << "and beat him, within 6 s";
 }
 
 // A sentry stands his ground and shoots: a player who stops three metres off and mashes
