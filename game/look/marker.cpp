@@ -153,6 +153,7 @@ void TargetIndicator::describe(engine::TypeBuilder<TargetIndicator>& t) {
       .field("edgeArrow", &TargetIndicator::edgeArrow)
       .field("distance", &TargetIndicator::distance)
       .field("margin", &TargetIndicator::margin)
+      .field("inViewFrom", &TargetIndicator::inViewFrom)
       .field("sideBand", &TargetIndicator::sideBand)
       .field("bottomBand", &TargetIndicator::bottomBand);
 }
@@ -160,7 +161,24 @@ void TargetIndicator::describe(engine::TypeBuilder<TargetIndicator>& t) {
 void TargetIndicator::show(bool on) {
   showing_ = on;
   if (auto* a = edgeArrow.get(); a && a->activeSelf() != on) a->setActive(on);
+  showDistance(on);
+}
+
+void TargetIndicator::showDistance(bool on) {
   if (auto* d = distance.get(); d && d->object().activeSelf() != on) d->object().setActive(on);
+}
+
+void TargetIndicator::writeDistance(float metresOff, Vec2 at) {
+  engine::ui::Text* label = distance.get();
+  if (!label) return;
+  if (auto* rect = label->object().getComponent<engine::ui::UIRect>()) rect->anchoredPosition = at;
+  const int metres = int(std::lround(metresOff));
+  if (metres != shownMetres_) {
+    shownMetres_ = metres;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d m", metres);
+    label->text = text;
+  }
 }
 
 void TargetIndicator::lateUpdate() {
@@ -176,14 +194,25 @@ void TargetIndicator::lateUpdate() {
   const Vec2 screen = cam->screenSize();
   Vec3 s = cam->worldToScreen(where);
   const bool inView = s.z > 0 && s.x >= 0 && s.y >= 0 && s.x <= screen.x && s.y <= screen.y;
+  const Vec3 origin = from.get() ? from->transform().position() : cam->transform().position();
   if (inView) {
     show(false);
+    // A guard who stands still reads nearer on the screen than he is (players took one
+    // 6-7 m off for arm's length and punched the air under his fire): beyond
+    // `inViewFrom` the metres show beside him.
+    const float off = glm::length(where - origin);
+    if (off >= inViewFrom && distance.get()) {
+      auto* canvas = distance->object().getComponentInParent<engine::ui::Canvas>();
+      const float scale = canvas && canvas->scale() > 0 ? canvas->scale() : 1.f;
+      const Vec2 centre = cam->screenSize() * 0.5f;
+      writeDistance(off, Vec2(s.x - centre.x, centre.y - s.y) / scale + Vec2(70, 0));
+      showDistance(true);
+    }
     return;
   }
   // Toward the way to walk when the guide arrow over the hero follows a path round a
   // building (a point that far along it): straight at the target through the wall, the
   // two arrows pointed opposite ways.
-  const Vec3 origin = from.get() ? from->transform().position() : cam->transform().position();
   if (auto* hover = pod->getComponent<HoverOver>(); hover && from.get()) {
     const Vec3 way = hover->way();
     const float far = glm::length(Vec3(where.x - origin.x, 0, where.z - origin.z));
@@ -218,17 +247,7 @@ void TargetIndicator::lateUpdate() {
   if (auto* rect = arrow->getComponent<engine::ui::UIRect>()) rect->anchoredPosition = at;
   // The sprite points right; screen y runs down, canvas angles counter-clockwise.
   arrow->transform().setLocalEulerAngles({0, 0, std::atan2(-dir.y, dir.x) * 57.29578f});
-  if (engine::ui::Text* label = distance.get()) {
-    if (auto* rect = label->object().getComponent<engine::ui::UIRect>())
-      rect->anchoredPosition = at - Vec2(dir.x, -dir.y) * 62.f;
-    int metres = int(std::lround(glm::length(where - origin)));
-    if (metres != shownMetres_) {
-      shownMetres_ = metres;
-      char text[16];
-      std::snprintf(text, sizeof text, "%d m", metres);
-      label->text = text;
-    }
-  }
+  writeDistance(glm::length(where - origin), at - Vec2(dir.x, -dir.y) * 62.f);
 }
 
 void MissionDressing::describe(engine::TypeBuilder<MissionDressing>& t) { t.field("mission", &MissionDressing::mission); }

@@ -68,7 +68,9 @@ class HoverOver : public engine::Component {
 // Shows `edgeArrow` (a UI Image under a screen Canvas, anchored at the canvas centre)
 // at the edge of the screen toward the guide arrow's target while the target is not on
 // the screen, turned to point at it, and `distance` (a UI Text) beside it reading
-// "42 m" from `from` (the hero). Both hide while the target is in view or unset. Where
+// "42 m" from `from` (the hero). The arrow hides while the target is in view; the
+// distance stays, beside him, while he is `inViewFrom` metres or more off. Both hide
+// while the target is unset. Where
 // the pod's HoverOver leads along a path round a building, the edge arrow points the
 // same way (a point as far off along it), not straight at the target through the wall.
 // Only the player's own view shows them (the camera tagged "MainCamera"): through a
@@ -81,6 +83,7 @@ class TargetIndicator : public engine::Component {
   engine::Ref<engine::GameObject> edgeArrow;
   engine::Ref<engine::ui::Text> distance;
   float margin = 70;                          // screen pixels in from the edges
+  float inViewFrom = 4;                       // metres: a target in view this far off shows his distance
   // Where on the left and right edges the arrow may sit: fractions of the screen's
   // height from the top (the side clusters of buttons and gauges lie outside it).
   engine::Vec2 sideBand{0, 1};
@@ -97,6 +100,8 @@ class TargetIndicator : public engine::Component {
 
  private:
   void show(bool on);
+  void showDistance(bool on);
+  void writeDistance(float metres, engine::Vec2 at);  // the label's text and place (canvas units)
   bool showing_ = false;
   engine::Vec2 shownAt_{0};
   int shownMetres_ = -1;

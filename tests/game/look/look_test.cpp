@@ -492,6 +492,38 @@ TEST_F(LookTest, TheEdgeArrowHidesWhileAnotherCameraShows) {
   EXPECT_TRUE(edge->showing());
 }
 
+// A guard in view reads nearer on the screen than he is: at 6-7 m players took a
+// sentry for arm's length and punched the air. In view, his metres show beside him until
+// he is within the fists' glide.
+TEST_F(LookTest, AGuardInViewShowsHowFarOffHeIs) {
+  play(8);
+  gm().StartTheGamePlay();
+  seconds(1);
+  engine::GameObject& hero = obj("Hero");
+  engine::GameObject* target = w().createObject("Target");
+  obj("GuideArrow").getComponent<game::TargetPod>()->setarowtarget(target);
+  auto* edge = w().findComponent<game::look::TargetIndicator>();
+  engine::ui::Text* label = edge->distance.get();
+  ASSERT_NE(label, nullptr);
+  engine::Camera* view = engine::Camera::current(w());
+  struct Case {
+    float ahead;
+    bool shown;
+    const char* text;
+  };
+  const Case cases[] = {{6.7f, true, "7 m"}, {2.f, false, ""}, {4.2f, true, "4 m"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ahead);
+    target->transform().setPosition(hero.transform().position() + hero.transform().forward() * c.ahead);
+    frames(2);
+    const Vec3 s = view->worldToScreen(target->transform().position());
+    ASSERT_TRUE(s.z > 0 && s.x > 0 && s.x < view->screenSize().x) << "in view";
+    EXPECT_FALSE(edge->showing()) << "no edge arrow for a target in view";
+    EXPECT_EQ(label->object().activeInHierarchy(), c.shown);
+    if (c.shown) EXPECT_EQ(label->text, c.text);
+  }
+}
+
 TEST_F(LookTest, ABlastNearbyShakesTheViewHardAndRaisesDust) {
   play(8);
   gm().StartTheGamePlay();
