@@ -80,7 +80,7 @@ void Cape::step(float dt) {
   const Vec3 fwd = heading_;
   const float turn = std::atan2(glm::cross(before, fwd).y, glm::dot(before, fwd));
   if (std::abs(turn) > 1e-4f) {
-    const engine::Quat q = engine::quatAngleAxis(turn * 57.29578f, {0, 1, 0});
+    const engine::Quat q = engine::quatAngleAxis(glm::degrees(turn), {0, 1, 0});
     for (int i = 1; i <= n; ++i) {
       nodes_[size_t(i)] = top + q * (nodes_[size_t(i)] - top);
       prev_[size_t(i)] = top + q * (prev_[size_t(i)] - top);
