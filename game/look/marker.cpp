@@ -159,9 +159,13 @@ void TargetIndicator::describe(engine::TypeBuilder<TargetIndicator>& t) {
 }
 
 void TargetIndicator::show(bool on) {
+  showArrow(on);
+  showDistance(on);
+}
+
+void TargetIndicator::showArrow(bool on) {
   showing_ = on;
   if (auto* a = edgeArrow.get(); a && a->activeSelf() != on) a->setActive(on);
-  showDistance(on);
 }
 
 void TargetIndicator::showDistance(bool on) {
@@ -196,18 +200,20 @@ void TargetIndicator::lateUpdate() {
   const bool inView = s.z > 0 && s.x >= 0 && s.y >= 0 && s.x <= screen.x && s.y <= screen.y;
   const Vec3 origin = from.get() ? from->transform().position() : cam->transform().position();
   if (inView) {
-    show(false);
+    showArrow(false);
     // A guard who stands still reads nearer on the screen than he is (players took one
     // 6-7 m off for arm's length and punched the air under his fire): beyond
-    // `inViewFrom` the metres show beside him.
+    // `inViewFrom` the metres show beside him. The label is switched only when that
+    // changes: off and on again every frame, the canvas laid itself out anew each time.
     const float off = glm::length(where - origin);
-    if (off >= inViewFrom && distance.get()) {
+    const bool label = off >= inViewFrom && distance.get();
+    if (label) {
       auto* canvas = distance->object().getComponentInParent<engine::ui::Canvas>();
       const float scale = canvas && canvas->scale() > 0 ? canvas->scale() : 1.f;
-      const Vec2 centre = cam->screenSize() * 0.5f;
+      const Vec2 centre = screen * 0.5f;
       writeDistance(off, Vec2(s.x - centre.x, centre.y - s.y) / scale + Vec2(70, 0));
-      showDistance(true);
     }
+    showDistance(label);
     return;
   }
   // Toward the way to walk when the guide arrow over the hero follows a path round a

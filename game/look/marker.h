@@ -99,7 +99,8 @@ class TargetIndicator : public engine::Component {
   void lateUpdate() override;
 
  private:
-  void show(bool on);
+  void show(bool on);  // the edge arrow and the distance together
+  void showArrow(bool on);
   void showDistance(bool on);
   void writeDistance(float metres, engine::Vec2 at);  // the label's text and place (canvas units)
   bool showing_ = false;

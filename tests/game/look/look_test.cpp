@@ -288,7 +288,9 @@ TEST_F(LookTest, TheGuideArrowShowsItsFaceFromACameraAtItsHeight) {
       EXPECT_GT(std::abs(glm::dot(arrow.up(), toCamera)), 0.4f) << "its face, not its edge";
       EXPECT_GT(glm::dot(flat(arrow.forward()), flat(target->transform().position() - hero.position())), 0.99f);
       EXPECT_LT(std::abs(arrow.forward().y), 0.6f) << "a little tilt, never a steep one";
-      if (std::abs(toCamera.y) > 0.55f) EXPECT_NEAR(arrow.forward().y, 0, 0.01f) << "seen well: level";
+      if (std::abs(toCamera.y) > 0.55f) {
+        EXPECT_NEAR(arrow.forward().y, 0, 0.01f) << "seen well: level";
+      }
     }
   }
   EXPECT_TRUE(sawLevelHeight) << "some pitch puts the camera at the arrow's height";
@@ -520,7 +522,9 @@ TEST_F(LookTest, AGuardInViewShowsHowFarOffHeIs) {
     ASSERT_TRUE(s.z > 0 && s.x > 0 && s.x < view->screenSize().x) << "in view";
     EXPECT_FALSE(edge->showing()) << "no edge arrow for a target in view";
     EXPECT_EQ(label->object().activeInHierarchy(), c.shown);
-    if (c.shown) EXPECT_EQ(label->text, c.text);
+    if (c.shown) {
+      EXPECT_EQ(label->text, c.text);
+    }
   }
 }
 
